@@ -13,11 +13,9 @@ class CliArgs;
 int Fail(const std::string& message);
 
 // The --param name=value options of a command.
-bool ParseParams(const CliArgs& args, std::vector<std::pair<std::string, float>>* params,
-                 std::string* error);
+bool ParseParams(const CliArgs& args, std::vector<std::pair<std::string, float>>* params, std::string* error);
 // The --from/--to options within [0, barCount - 1]; the whole range when absent.
-bool ResolveRange(const CliArgs& args, int32_t barCount, int32_t* first, int32_t* last,
-                  std::string* error);
+bool ResolveRange(const CliArgs& args, int32_t barCount, int32_t* first, int32_t* last, std::string* error);
 
 int RunCommand(int argc, char** argv);
 int ChartCommand(int argc, char** argv);
