@@ -293,9 +293,9 @@ bool ColumnExecutor::CanRunFrom(const ColumnPlan& plan, SeriesStore* store, int3
   for (const PlanNode& n : plan.nodes) {
     if (n.kind != PlanNode::Kind::Call) continue;
     if (n.kernel->ownSeries && !ComputedCells(store, n.key, first - 1, first - 1)) return false;
-    const int32_t look = LookBack(*n.kernel, n.n);
+    const int64_t look = LookBack(*n.kernel, n.n);
     if (look == 0) continue;
-    const int32_t oldest = std::max(first - look, 0);
+    const int32_t oldest = static_cast<int32_t>(std::max<int64_t>(first - look, 0));
     for (int32_t i = 0; i < n.kernel->seriesArgs; ++i) {
       const PlanNode& arg = plan.nodes[static_cast<size_t>(n.args[i])];
       if (arg.kind == PlanNode::Kind::Series && !ComputedCells(store, arg.key, oldest, first - 1)) return false;

@@ -247,11 +247,11 @@ void RunSmootherPair(const ColumnKernel& a, const KernelRun& runA, double* outA,
   }
 }
 
-int32_t LookBack(const ColumnKernel& kernel, int32_t n) {
+int64_t LookBack(const ColumnKernel& kernel, int32_t n) {
   switch (kernel.kind) {
     case KernelKind::Ma:
     case KernelKind::Sum:
-    case KernelKind::Std: return 2 * n;
+    case KernelKind::Std: return 2 * static_cast<int64_t>(n);
     case KernelKind::Hhv:
     case KernelKind::Llv:
     case KernelKind::Ref: return n;

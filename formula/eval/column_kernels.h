@@ -112,5 +112,6 @@ void RunSmootherPair(const ColumnKernel& a, const KernelRun& runA, double* outA,
 
 // Bars before the current one that a kernel reads its series arguments at
 // (a window walk starts at its block, and takes the suffixes of the block
-// before); 0 for a kernel that reads the current bar only.
-int32_t LookBack(const ColumnKernel& kernel, int32_t n);
+// before); 0 for a kernel that reads the current bar only. In 64 bits: a
+// period may be as large as an int32_t holds.
+int64_t LookBack(const ColumnKernel& kernel, int32_t n);

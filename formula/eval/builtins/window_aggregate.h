@@ -419,7 +419,6 @@ void WalkColumn(int32_t n, int32_t first, int32_t last, bool resume, const ItemA
   if (resume) {
     prefix = end->last;
   } else {
-    suffixes->assign(static_cast<size_t>(n), Agg{});
     end->suffixBlock = -1;
   }
   Place at = PlaceOf(first, n);
@@ -437,6 +436,9 @@ void WalkColumn(int32_t n, int32_t first, int32_t last, bool resume, const ItemA
     parts.split = at.NeedsSuffix(n);
     if (parts.split) {
       if (end->suffixBlock != at.k - 1) {
+        // Sized only once a block has suffixes to keep: a window longer
+        // than the bars walked never asks for its n cells.
+        suffixes->resize(static_cast<size_t>(n));
         Agg a;
         for (int64_t pos = n - 1; pos >= 0; --pos) {
           a.Add(item(at.start - n + pos));
@@ -462,7 +464,7 @@ void StoreWalkEnd(double* s, int32_t n, int32_t last, const WalkEnd<Agg>& end, c
   L::Store(s + L::LAST, end.last);
   s[L::LAST_BAR] = last;
   s[L::SUFFIX_BLOCK] = -1.0;
-  if (end.suffixBlock < 0 || L::Cells(n, last) < L::SUFFIXES + n * L::CELLS) return;
+  if (end.suffixBlock < 0 || L::Cells(n, last) < L::SUFFIXES + static_cast<int64_t>(n) * L::CELLS) return;
   for (int32_t pos = 0; pos < n; ++pos) L::Store(s + L::SUFFIXES + pos * L::CELLS, suffixes[static_cast<size_t>(pos)]);
   s[L::SUFFIX_BLOCK] = static_cast<double>(end.suffixBlock);
 }
