@@ -61,9 +61,7 @@ std::vector<OutputSeries> FormulaRunner::ReadOutputs(int32_t first, int32_t last
   std::unique_ptr<bool[]> valid(new bool[n]);
   for (int32_t i = 0; i < count; ++i) {
     OutputSeries out;
-    char name[64] = {};
-    parser_->GetOutputName(i, name, sizeof name);
-    out.name = name[0] ? GbkToUtf8(name) : "#" + std::to_string(i);
+    out.name = OutputName(parser_, i);
     parser_->GetOutputDrawType(i, &out.drawType);
     parser_->IsDrawFunctionOutput(i, &out.drawFunction);
     out.values.assign(n, std::numeric_limits<double>::quiet_NaN());
@@ -80,6 +78,12 @@ std::vector<OutputSeries> FormulaRunner::ReadOutputs(int32_t first, int32_t last
     outputs.push_back(std::move(out));
   }
   return outputs;
+}
+
+std::string OutputName(IIndexParser* parser, int32_t i) {
+  char name[64] = {};
+  parser->GetOutputName(i, name, sizeof name);
+  return name[0] ? GbkToUtf8(name) : "#" + std::to_string(i);
 }
 
 bool ReadFormulaArgument(const std::string& arg, std::string* text, std::string* error) {

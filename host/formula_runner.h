@@ -51,6 +51,9 @@ class FormulaRunner {
   IIndexCalculator* calculator_ = nullptr;
 };
 
+// Output i's name as the command line prints it (UTF-8), or "#i" for an output without a name.
+std::string OutputName(IIndexParser* parser, int32_t i);
+
 // The formula text of a --formula argument: TEXT, or @FILE to read it from a file.
 bool ReadFormulaArgument(const std::string& arg, std::string* text, std::string* error);
 

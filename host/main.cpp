@@ -30,6 +30,15 @@ constexpr Command kCommands[] = {
      "      draw candles, formula panes and drawing tools as SVG; the first pane is the price pane,\n"
      "      drawn over candles unless its formula draws them (DRAWKLINE) or --no-candles is given;\n"
      "      every output without a colour keyword gets a palette colour of its own (SetOutputColor)"},
+    {"backtest", BacktestCommand,
+     "backtest --bars FILE|GLOB... --formula TEXT|@FILE [--param name=value|name=start:stop:step]...\n"
+     "      [--buy NAME --sell NAME] [--buy-price NAME] [--sell-price NAME] [--fill next-open|close]\n"
+     "      [--fee-bps X] [--min-fee X] [--slippage-bps X] [--lot N] [--min-hold N] [--size F]\n"
+     "      [--capital X] [--stop-loss P] [--take-profit P] [--trailing P] [--walk-forward]\n"
+     "      [--from N --to N] [--split F] [--sort STAT] [--threads N] [--format table|csv|json]\n"
+     "      [--trades FILE] [--equity FILE] [--svg FILE]\n"
+     "      test a formula's BUY and SELL outputs on history (long only): statistics, trades, equity;\n"
+     "      parameter ranges and several files run on a thread pool, one row per grid point or file"},
     {"tools", ToolsCommand, "tools   list the drawing-tool catalogue (value, enumerator, points)"},
     {"functions", FunctionsCommand,
      "functions [NAME]   the formula language's functions by family, or the reference of one keyword"},
@@ -38,7 +47,7 @@ constexpr Command kCommands[] = {
      "      the interactive chart page and its JSON API over HTTP (127.0.0.1:8080 by default;\n"
      "      --port 0 picks a free port; without --bars the shipped sample is shown)"},
 };
-static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == 5, "command table");
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == 6, "command table");
 
 int Usage(std::ostream& out, int code) {
   out << "usage: abacor COMMAND [options]\n";

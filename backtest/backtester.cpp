@@ -1,0 +1,154 @@
+#include "backtester.h"
+
+#include <cmath>
+
+#include <abacor/abacor.h>
+
+#include "look_ahead.h"
+#include "text_encoding.h"
+
+namespace abacor_backtest {
+namespace {
+
+std::string StemOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Prices a trade can happen at: positive, with the open and close within the low and the high.
+bool Tradable(const abacor_host::Bar& b) {
+  const double v[] = {b.open, b.high, b.low, b.close};
+  for (double x : v)
+    if (!std::isfinite(x) || !(x > 0)) return false;
+  return b.low <= b.open && b.low <= b.close && b.open <= b.high && b.close <= b.high;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+bool BarSet::Load(const std::string& path, std::string* error) {
+  name_ = StemOf(path);
+  problem_.clear();
+  if (provider_.Load(path, &problem_) && Adopt(&problem_)) return true;
+  *error = problem_;
+  return false;
+}
+
+bool BarSet::Set(const std::string& name, std::vector<abacor_host::Bar> bars, std::string* error) {
+  name_ = name;
+  problem_.clear();
+  if (bars.empty()) problem_ = name + ": no bars";
+  if (problem_.empty()) provider_.SetBars(std::move(bars));
+  if (problem_.empty() && Adopt(&problem_)) return true;
+  *error = problem_;
+  return false;
+}
+
+bool BarSet::Adopt(std::string* error) {
+  const auto& bars = provider_.Bars();
+  const size_t n = bars.size();
+  for (auto* v : {&open_, &high_, &low_, &close_}) v->resize(n);
+  time_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const abacor_host::Bar& b = bars[i];
+    if (!Tradable(b)) {
+      time_.clear();
+      *error = name_ + ": bar " + std::to_string(i) + " (" + abacor_host::FormatDateTime(b.time, false) +
+               ") has prices no trade can happen at: they must be positive, with the open and the close " +
+               "between the low and the high";
+      return false;
+    }
+    open_[i] = b.open;
+    high_[i] = b.high;
+    low_[i] = b.low;
+    close_[i] = b.close;
+    time_[i] = b.time;
+  }
+  return true;
+}
+
+PriceColumns BarSet::Prices() const {
+  return PriceColumns{open_.data(), high_.data(), low_.data(), close_.data(), time_.data(), Count()};
+}
+
+Outcome Evaluate(const BarSet& bars, const Signals& signals, const Options& options, int32_t first, int32_t last) {
+  Outcome out;
+  const PriceColumns prices = bars.Prices();
+  out.run = Simulate(prices, signals, options, first, last);
+  out.stats = ComputeStatistics(out.run, prices);
+  return out;
+}
+
+bool Backtester::Prepare(const std::string& formula, const Params& params, const Options& options,
+                         abacor_host::CompileError* compileError, std::string* error) {
+  runner_ = std::make_unique<abacor_host::FormulaRunner>();
+  options_ = options;
+  if (!runner_->Compile(formula, params, compileError)) {
+    if (compileError->code == 0) *error = "the formula cannot be compiled";
+    return false;
+  }
+  if (!FindSignalOutputs(runner_->Parser(), options_, &outputs_, error)) return false;
+  lookAhead_ = LookAheadFunctions(formula);
+  bool forward = false, whole = false;
+  runner_->Parser()->GetExtendForward(&forward);
+  runner_->Parser()->GetRecalcAll(&whole);
+  walkForward_ = options_.walkForward || forward || whole || !lookAhead_.empty();
+  return true;
+}
+
+int32_t Backtester::ParamIndex(const std::string& name) const {
+  int32_t count = 0;
+  if (!runner_ || !runner_->Parser()->GetParamCount(&count)) return -1;
+  const std::string wanted = Lower(name);
+  for (int32_t i = 0; i < count; ++i) {
+    char buf[64] = {};
+    runner_->Parser()->GetParamName(i, buf, sizeof buf);
+    if (Lower(abacor_host::GbkToUtf8(buf)) == wanted) return i;
+  }
+  return -1;
+}
+
+bool Backtester::ParamUsed(const std::string& name) const {
+  const int32_t i = ParamIndex(name);
+  return i >= 0 && !runner_->Parser()->GetParamOutputs(i).empty();
+}
+
+bool Backtester::SetParam(const std::string& name, float value, std::string* error) {
+  const int32_t i = ParamIndex(name);
+  if (i < 0 || !runner_->Parser()->SetParamValue(i, value)) {
+    *error = "the formula has no parameter " + name;
+    return false;
+  }
+  return true;
+}
+
+bool Backtester::Signals(BarSet& bars, SignalSet* out, std::string* error) {
+  abacor_host::FormulaRunner* runner = runner_.get();
+  IIndexDataProvider* provider = &bars.Provider();
+  out->hasHindsight = walkForward_;
+  const bool ok = walkForward_ ? WalkForwardSignals(runner, provider, outputs_, &out->signals) &&
+                                     HindsightSignals(runner, provider, outputs_, &out->hindsight)
+                               : HindsightSignals(runner, provider, outputs_, &out->signals);
+  if (!ok) *error = bars.Name() + ": the calculation failed";
+  return ok;
+}
+
+bool Backtester::Run(BarSet& bars, int32_t first, int32_t last, Report* out, std::string* error) {
+  SignalSet set;
+  if (!Signals(bars, &set, error)) return false;
+  out->lookAhead = lookAhead_;
+  out->walkForward = walkForward_;
+  out->result = Evaluate(bars, set.signals, options_, first, last);
+  out->hasHindsight = set.hasHindsight;
+  if (set.hasHindsight) out->hindsight = Evaluate(bars, set.hindsight, options_, first, last);
+  return true;
+}
+
+}  // namespace abacor_backtest

@@ -1,0 +1,176 @@
+#include "signals.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <abacor/abacor.h>
+
+#include "formula_runner.h"
+#include "newest_bar_provider.h"
+
+namespace abacor_backtest {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The engine's tolerance for zero: the float 1e-7 widened to double.
+constexpr double kConditionTolerance = static_cast<double>(1e-7f);
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int32_t IndexOf(const std::vector<std::string>& names, const std::string& wanted) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (SameNameIgnoringCase(names[i], wanted)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string s;
+  for (const auto& n : names) s += (s.empty() ? "" : ", ") + n;
+  return s.empty() ? "none" : s;
+}
+
+// An output named by an option, or the first of the default names present.
+bool Resolve(const std::vector<std::string>& names, const std::string& chosen, const char* option,
+             const std::vector<const char*>& defaults, int32_t* index, std::string* error) {
+  if (!chosen.empty()) {
+    *index = IndexOf(names, chosen);
+    if (*index >= 0) return true;
+    *error =
+        std::string(option) + ": the formula has no output named \"" + chosen + "\"; its outputs are " + Listed(names);
+    return false;
+  }
+  for (const char* d : defaults) {
+    *index = IndexOf(names, d);
+    if (*index >= 0) return true;
+  }
+  std::string wanted;
+  for (const char* d : defaults) wanted += (wanted.empty() ? "" : " or ") + std::string(d);
+  *error = "the formula has no output named " + wanted +
+           " (name the signals, e.g. BUY:CROSS(MA(C,5),MA(C,20)); or pick " + "them with " + option +
+           "); its outputs are " + Listed(names);
+  return false;
+}
+
+// An order price is a positive number.
+double UsablePrice(double v, bool valid) { return valid && std::isfinite(v) && v > 0 ? v : kNaN; }
+
+void Prepare(Signals* out, int32_t n, const SignalOutputs& outputs) {
+  const size_t count = static_cast<size_t>(n);
+  out->buy.assign(count, 0);
+  out->sell.assign(count, 0);
+  out->buyPrice.assign(outputs.buyPrice >= 0 ? count : 0, kNaN);
+  out->sellPrice.assign(outputs.sellPrice >= 0 ? count : 0, kNaN);
+}
+
+bool ReadFlags(IIndexCalculator* calc, int32_t output, int32_t n, double* values, bool* valid,
+               std::vector<uint8_t>* flags) {
+  if (!calc->GetOutputValues(output, 0, n - 1, values, valid)) return false;
+  for (int32_t b = 0; b < n; ++b) (*flags)[b] = Fires(values[b], valid[b]) ? 1 : 0;
+  return true;
+}
+
+bool ReadPrices(IIndexCalculator* calc, int32_t output, int32_t n, double* values, bool* valid,
+                std::vector<double>* prices) {
+  if (output < 0) return true;
+  if (!calc->GetOutputValues(output, 0, n - 1, values, valid)) return false;
+  for (int32_t b = 0; b < n; ++b) (*prices)[b] = UsablePrice(values[b], valid[b]);
+  return true;
+}
+
+int32_t BarCount(IIndexDataProvider* bars) {
+  int32_t n = 0;
+  return bars && bars->GetTotalBarCount(&n) ? n : 0;
+}
+
+}  // namespace
+
+std::vector<std::string> OutputNames(IIndexParser* parser) {
+  std::vector<std::string> names;
+  int32_t count = 0;
+  if (!parser || !parser->GetOutputCount(&count)) return names;
+  for (int32_t i = 0; i < count; ++i) names.push_back(abacor_host::OutputName(parser, i));
+  return names;
+}
+
+bool FindSignalOutputs(IIndexParser* parser, const Options& options, SignalOutputs* out, std::string* error) {
+  const std::vector<std::string> names = OutputNames(parser);
+  SignalOutputs found;
+  if (!Resolve(names, options.buy, "--buy", {"buy", "enterlong"}, &found.buy, error)) return false;
+  if (!Resolve(names, options.sell, "--sell", {"sell", "exitlong"}, &found.sell, error)) return false;
+  if (!options.buyPrice.empty() && !Resolve(names, options.buyPrice, "--buy-price", {}, &found.buyPrice, error))
+    return false;
+  if (!options.sellPrice.empty() && !Resolve(names, options.sellPrice, "--sell-price", {}, &found.sellPrice, error))
+    return false;
+  for (int32_t i : {found.buy, found.sell, found.buyPrice, found.sellPrice}) {
+    bool drawn = false;
+    if (i >= 0 && parser->IsDrawFunctionOutput(i, &drawn) && drawn) {
+      *error = "output " + names[i] + " is a drawing, not a line of values";
+      return false;
+    }
+  }
+  *out = found;
+  return true;
+}
+
+bool Fires(double value, bool valid) { return valid && std::fabs(value) > kConditionTolerance; }
+
+bool HindsightSignals(abacor_host::FormulaRunner* runner, IIndexDataProvider* bars, const SignalOutputs& outputs,
+                      Signals* out) {
+  const int32_t n = BarCount(bars);
+  if (n < 1 || !runner->Calculate(bars, 0, n - 1)) return false;
+  Prepare(out, n, outputs);
+  std::vector<double> values(static_cast<size_t>(n));
+  std::unique_ptr<bool[]> valid(new bool[static_cast<size_t>(n)]);
+  IIndexCalculator* calc = runner->Calculator();
+  return ReadFlags(calc, outputs.buy, n, values.data(), valid.get(), &out->buy) &&
+         ReadFlags(calc, outputs.sell, n, values.data(), valid.get(), &out->sell) &&
+         ReadPrices(calc, outputs.buyPrice, n, values.data(), valid.get(), &out->buyPrice) &&
+         ReadPrices(calc, outputs.sellPrice, n, values.data(), valid.get(), &out->sellPrice);
+}
+
+bool WalkForwardSignals(abacor_host::FormulaRunner* runner, IIndexDataProvider* bars, const SignalOutputs& outputs,
+                        Signals* out) {
+  const int32_t n = BarCount(bars);
+  if (n < 1) return false;
+  NewestBarProvider newest(bars);
+  IIndexCalculator* calc = runner->Calculator();
+  if (!calc->SetDataProvider(&newest)) return false;
+  bool whole = false;
+  runner->Parser()->GetRecalcAll(&whole);
+  Prepare(out, n, outputs);
+  bool ok = true;
+  for (int32_t b = 0; b < n && ok; ++b) {
+    newest.SetNewest(b);
+    // A formula that needs whole recalculations gets every bar again, as a live chart does.
+    ok = (whole ? calc->Calculate(0, b, true) : calc->Calculate(b, b, false)) && calc->PublishResults();
+    auto read = [calc, b](int32_t output, double* v) { return calc->GetOutputValue(output, b, v); };
+    double v = 0;
+    bool valid = read(outputs.buy, &v);
+    out->buy[b] = Fires(v, valid) ? 1 : 0;
+    valid = read(outputs.sell, &v);
+    out->sell[b] = Fires(v, valid) ? 1 : 0;
+    if (outputs.buyPrice >= 0) {
+      valid = read(outputs.buyPrice, &v);
+      out->buyPrice[b] = UsablePrice(v, valid);
+    }
+    if (outputs.sellPrice >= 0) {
+      valid = read(outputs.sellPrice, &v);
+      out->sellPrice[b] = UsablePrice(v, valid);
+    }
+  }
+  // The calculator must not keep a provider that goes away here.
+  calc->SetDataProvider(bars);
+  return ok;
+}
+
+}  // namespace abacor_backtest

@@ -1,0 +1,55 @@
+#pragma once
+// Signals from a formula's named outputs: BUY and SELL (or ENTERLONG and
+// EXITLONG, any case) unless the options name others, and optionally outputs
+// that carry an order price.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+class IIndexParser;
+class IIndexDataProvider;
+
+namespace abacor_host {
+class FormulaRunner;
+}
+
+namespace abacor_backtest {
+
+// Output indexes of the signals; -1 for a price output that is not used.
+struct SignalOutputs {
+  int32_t buy = -1, sell = -1;
+  int32_t buyPrice = -1, sellPrice = -1;
+};
+
+// The signals over every bar.
+struct Signals {
+  std::vector<uint8_t> buy, sell;           // 1 where the signal fires
+  std::vector<double> buyPrice, sellPrice;  // empty without a price output; NaN where it has no usable price
+};
+
+// The names of a compiled formula's outputs as the command line prints them
+// (UTF-8; "#i" for an output without a name).
+std::vector<std::string> OutputNames(IIndexParser* parser);
+
+// Finds the signal outputs; false with a message naming what is missing and
+// the outputs the formula has.
+bool FindSignalOutputs(IIndexParser* parser, const Options& options, SignalOutputs* out, std::string* error);
+
+// Whether an output value fires a signal: a value beyond the engine's
+// tolerance for a condition (1e-7).
+bool Fires(double value, bool valid);
+
+// The signals as the whole history computed at once shows them (hindsight for
+// a formula that looks at later bars). False when the calculation fails.
+bool HindsightSignals(abacor_host::FormulaRunner* runner, IIndexDataProvider* bars, const SignalOutputs& outputs,
+                      Signals* out);
+
+// The signals as each bar's newest state showed them: the formula is
+// calculated bar by bar through the incremental path, and each bar's signal
+// is read when that bar is the newest, as a live chart would have shown it.
+bool WalkForwardSignals(abacor_host::FormulaRunner* runner, IIndexDataProvider* bars, const SignalOutputs& outputs,
+                        Signals* out);
+
+}  // namespace abacor_backtest
