@@ -119,7 +119,7 @@ std::vector<std::string> HeaderOf(const std::vector<std::string>& labels, bool s
   std::vector<std::string> h = labels;
   auto add = [&](const char* prefix, const Stat* stats, size_t n) {
     for (size_t i = 0; i < n; ++i)
-      h.push_back(prefix + std::string(csv ? SpecOf(stats[i]).key : SpecOf(stats[i]).label));
+      h.push_back(prefix + std::string(csv ? SpecOf(stats[i]).key : SpecOf(stats[i]).column));
   };
   std::vector<Stat> all;
   for (int32_t k = 0; k < kStatCount; ++k)
@@ -127,8 +127,8 @@ std::vector<std::string> HeaderOf(const std::vector<std::string>& labels, bool s
   if (csv && split) add("is_", all.data(), all.size()), add("oos_", all.data(), all.size());
   if (csv && !split) add("", all.data(), all.size());
   if (!csv && split)
-    add("in-sample ", kSplitTableStats, std::size(kSplitTableStats)),
-        add("out-of-sample ", kSplitTableStats, std::size(kSplitTableStats));
+    add("is ", kSplitTableStats, std::size(kSplitTableStats)),
+        add("oos ", kSplitTableStats, std::size(kSplitTableStats));
   if (!csv && !split) add("", kTableStats, std::size(kTableStats));
   h.push_back("error");
   return h;
@@ -267,32 +267,23 @@ void WriteTrades(std::ostream& out, const Run& run, const BarSet& bars, bool jso
 
 void WriteEquity(std::ostream& out, const Run& run, const BarSet& bars, bool json) {
   const PriceColumns p = bars.Prices();
+  const Holdings h = HoldingsOf(run, p);
   Json rows = Json::array();
   if (!json) out << "bar,date,close,equity,cash,shares,drawdown\n";
-  double peak = 0;
-  size_t trade = 0;
-  for (int32_t b = run.first; b <= run.last; ++b) {
-    const double e = run.equity[static_cast<size_t>(b - run.first)];
-    peak = std::max(peak, e);
-    // The trades are in order: the one holding bar b's close, if any, is the first not closed by then.
-    while (trade < run.trades.size() && run.trades[trade].exitBar <= b && run.trades[trade].reason != ExitReason::kOpen)
-      ++trade;
-    const bool held = trade < run.trades.size() && run.trades[trade].entryBar <= b;
-    const double shares = held ? run.trades[trade].shares : 0.0;
-    const double cash = e - shares * p.close[b];
-    const double drawdown = peak > 0 ? 1.0 - e / peak : 0.0;
+  for (size_t i = 0; i < run.equity.size(); ++i) {
+    const int32_t b = run.first + static_cast<int32_t>(i);
     if (json) {
       rows.push_back(Json{{"bar", b},
                           {"date", BarDate(bars, b)},
                           {"close", p.close[b]},
-                          {"equity", e},
-                          {"cash", cash},
-                          {"shares", shares},
-                          {"drawdown", drawdown}});
+                          {"equity", run.equity[i]},
+                          {"cash", h.cash[i]},
+                          {"shares", h.shares[i]},
+                          {"drawdown", h.drawdown[i]}});
       continue;
     }
-    out << b << "," << BarDate(bars, b) << "," << Digits(p.close[b]) << "," << Digits(e) << "," << Digits(cash) << ","
-        << Digits(shares) << "," << Digits(drawdown) << "\n";
+    out << b << "," << BarDate(bars, b) << "," << Digits(p.close[b]) << "," << Digits(run.equity[i]) << ","
+        << Digits(h.cash[i]) << "," << Digits(h.shares[i]) << "," << Digits(h.drawdown[i]) << "\n";
   }
   if (json) out << rows.dump() << "\n";
 }

@@ -262,4 +262,26 @@ Run Simulate(const PriceColumns& prices, const Signals& signals, const Options& 
   return run;
 }
 
+Holdings HoldingsOf(const Run& run, const PriceColumns& prices) {
+  Holdings h;
+  const size_t n = run.equity.size();
+  h.shares.assign(n, 0.0);
+  h.cash.resize(n);
+  h.drawdown.resize(n);
+  double peak = 0;
+  size_t trade = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t b = run.first + static_cast<int32_t>(i);
+    // The trades are in order: the one holding bar b's close, if any, is the first not closed by then.
+    while (trade < run.trades.size() && run.trades[trade].exitBar <= b && run.trades[trade].reason != ExitReason::kOpen)
+      ++trade;
+    if (trade < run.trades.size() && run.trades[trade].entryBar <= b) h.shares[i] = run.trades[trade].shares;
+    const double e = run.equity[i];
+    h.cash[i] = e - h.shares[i] * prices.close[b];
+    peak = std::max(peak, e);
+    h.drawdown[i] = peak > 0 ? 1.0 - e / peak : 0.0;
+  }
+  return h;
+}
+
 }  // namespace abacor_backtest

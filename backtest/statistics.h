@@ -51,8 +51,9 @@ enum class StatKind : int32_t {
 
 struct StatSpec {
   Stat stat;
-  const char* key;    // the name in csv, json and Python: total_return
-  const char* label;  // the name in a table: total return
+  const char* key;     // the name in csv, json and Python: total_return
+  const char* label;   // the name in a table: total return
+  const char* column;  // its short name as a column heading: return
   StatKind kind;
   int32_t better;  // 1: higher is better, -1: lower is better, 0: neither
 };

@@ -26,7 +26,8 @@ from ._abacor import Stream as _Stream
 from ._abacor import check as _check
 from ._abacor import read_csv as _read_csv
 
-__all__ = ["Formula", "FormulaError", "BarsError", "Stream", "screen", "read_csv", "ERROR_COLUMN"]
+__all__ = ["Formula", "FormulaError", "BarsError", "Stream", "screen", "read_csv", "ERROR_COLUMN", "BacktestResult",
+           "backtest_screen"]
 
 #: The column of `screen` results that holds each symbol's failure (None when it succeeded).
 ERROR_COLUMN = "error"
@@ -202,6 +203,15 @@ class Formula:
         """A live Stream over a copy of `bars`, calculated once."""
         return Stream(self, bars)
 
+    def backtest(self, bars, **options):
+        """Tests the formula's BUY and SELL outputs on `bars` (long only) as
+        `abacor backtest` does; returns a BacktestResult (`stats`, `trades`,
+        `equity`). Options: abacor.backtest.OPTIONS, e.g. lot=100, fee_bps=3,
+        min_fee=5, min_hold=1, stop_loss=8, fill="close"."""
+        from .backtest import backtest
+
+        return backtest(self, bars, **options)
+
     def __repr__(self):
         return f"Formula({self._text!r}, outputs={getattr(self, '_outputs', None)!r})"
 
@@ -363,3 +373,4 @@ def read_csv(path):
 
 
 from . import dask  # noqa: E402,F401  (abacor.dask.screen; imports Dask only when called)
+from .backtest import BacktestResult, backtest_screen  # noqa: E402,F401

@@ -15,7 +15,7 @@ import os
 import numpy as np
 import pandas as pd
 
-__all__ = ["screen"]
+__all__ = ["screen", "backtest"]
 
 
 def _files(paths):
@@ -97,3 +97,6 @@ def screen(text, paths, client=None, params=None):
             failures = {s: f"{s}: the task failed on its worker: {type(e).__name__}: {e}" for s in names}
             parts.append(_with_failures(pd.DataFrame(), names, failures, text, params))
     return pd.concat(parts)
+
+
+from .dask_backtest import backtest  # noqa: E402  (abacor.dask.backtest)

@@ -204,6 +204,9 @@ py::tuple ReadCsv(const std::string& path) {
 }
 
 }  // namespace
+
+void RegisterBacktest(py::module_& m);  // backtest_binding.cpp
+
 }  // namespace abacor_py
 
 PYBIND11_MODULE(_abacor, m) {
@@ -228,4 +231,5 @@ PYBIND11_MODULE(_abacor, m) {
       .def("read_all", &PyStream::ReadAll);
   m.def("read_csv", &ReadCsv, py::arg("path"));
   m.def("check", &Check, py::arg("bars"));
+  RegisterBacktest(m);
 }
