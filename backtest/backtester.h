@@ -50,7 +50,7 @@ class BarSet {
 
 // What a run gives: the trades and equity, and their statistics.
 struct Outcome {
-  Run run;
+  SimulatedRun run;
   Statistics stats{};
 };
 

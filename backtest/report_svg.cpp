@@ -90,7 +90,7 @@ void DrawCandles(SvgWriter& svg, const PaneGeometry& geo, BarSet& bars) {
   candles.Calculator()->ReleaseDrawInfo(records);
 }
 
-void DrawTrades(SvgWriter& svg, const PaneGeometry& geo, const Run& run) {
+void DrawTrades(SvgWriter& svg, const PaneGeometry& geo, const SimulatedRun& run) {
   const std::string rise = PaletteCss(7), fall = PaletteCss(8);
   for (const Trade& t : run.trades) {
     const double x0 = geo.BarToX(t.entryBar), y0 = geo.ValueToY(t.entryPrice);
@@ -111,7 +111,7 @@ void DrawTrades(SvgWriter& svg, const PaneGeometry& geo, const Run& run) {
 }
 
 void DrawPricePane(SvgWriter& svg, const PlotRect& plot, const Report& report, BarSet& bars) {
-  const Run& run = report.result.run;
+  const SimulatedRun& run = report.result.run;
   const PriceColumns p = bars.Prices();
   double lo = std::numeric_limits<double>::max(), hi = -lo;
   for (int32_t b = run.first; b <= run.last; ++b) lo = std::min(lo, p.low[b]), hi = std::max(hi, p.high[b]);
@@ -135,7 +135,7 @@ void DrawPricePane(SvgWriter& svg, const PlotRect& plot, const Report& report, B
 }
 
 // Stretches below the running peak, shaded between the peak and the equity.
-void ShadeDrawdowns(SvgWriter& svg, const PaneGeometry& geo, const Run& run) {
+void ShadeDrawdowns(SvgWriter& svg, const PaneGeometry& geo, const SimulatedRun& run) {
   const double* e = run.equity.data() - run.first;
   double peak = e[run.first];
   std::vector<SvgPoint> top, bottom;
@@ -164,7 +164,7 @@ void ShadeDrawdowns(SvgWriter& svg, const PaneGeometry& geo, const Run& run) {
 }
 
 void DrawEquityPane(SvgWriter& svg, const PlotRect& plot, const Report& report, BarSet& bars) {
-  const Run& run = report.result.run;
+  const SimulatedRun& run = report.result.run;
   const PriceColumns p = bars.Prices();
   const double* e = run.equity.data() - run.first;
   const double* h = report.hasHindsight ? report.hindsight.run.equity.data() - run.first : nullptr;
@@ -296,7 +296,7 @@ double PointValue(const SweepPoint& p, Stat stat, int32_t part) {
 std::string ReportSvg(const Report& report, BarSet& bars, const std::string& formula) {
   const double height = kTitle + kPriceHeight + kGap + kEquityHeight + kDateAxis + kMargin;
   SvgWriter svg(kWidth, height);
-  const Run& run = report.result.run;
+  const SimulatedRun& run = report.result.run;
   svg.Text(kMargin, 18, OneLine(formula, 150), TextStyle("#e8e8e8", 13));
   svg.Text(kMargin, 34,
            bars.Name() + ": " + BarDate(bars, run.first) + " to " + BarDate(bars, run.last) + ", " +

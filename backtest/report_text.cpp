@@ -249,7 +249,7 @@ void WriteReport(std::ostream& out, const Report& report, const BarSet& bars, Fo
     WriteAligned(out, rows);
 }
 
-void WriteTrades(std::ostream& out, const Run& run, const BarSet& bars, bool json) {
+void WriteTrades(std::ostream& out, const SimulatedRun& run, const BarSet& bars, bool json) {
   if (json) {
     Json trades = Json::array();
     for (const Trade& t : run.trades) trades.push_back(TradeJson(t, bars));
@@ -265,7 +265,7 @@ void WriteTrades(std::ostream& out, const Run& run, const BarSet& bars, bool jso
         << ExitReasonName(t.reason) << "\n";
 }
 
-void WriteEquity(std::ostream& out, const Run& run, const BarSet& bars, bool json) {
+void WriteEquity(std::ostream& out, const SimulatedRun& run, const BarSet& bars, bool json) {
   const PriceColumns p = bars.Prices();
   const Holdings h = HoldingsOf(run, p);
   Json rows = Json::array();

@@ -24,9 +24,9 @@ std::string StatText(const StatSpec& spec, double value, const BarSet& bars);
 // The statistics (beside the hindsight ones when there are), and in json the trades.
 void WriteReport(std::ostream& out, const Report& report, const BarSet& bars, Format format);
 // The trade list; csv, or json when `json`.
-void WriteTrades(std::ostream& out, const Run& run, const BarSet& bars, bool json);
+void WriteTrades(std::ostream& out, const SimulatedRun& run, const BarSet& bars, bool json);
 // The equity per bar: date, close, equity, cash, shares and drawdown; csv, or json when `json`.
-void WriteEquity(std::ostream& out, const Run& run, const BarSet& bars, bool json);
+void WriteEquity(std::ostream& out, const SimulatedRun& run, const BarSet& bars, bool json);
 
 // Rows of a sweep or of many instruments.
 struct SweepTable {

@@ -60,7 +60,7 @@ struct Stops {
 
 class Simulation {
  public:
-  Simulation(const PriceColumns& p, const Signals& s, const Options& o, Run* run)
+  Simulation(const PriceColumns& p, const Signals& s, const Options& o, SimulatedRun* run)
       : p_(p), s_(s), o_(o), costs_(o), stops_(o), run_(run), cash_(o.capital) {}
 
   void Go(int32_t first, int32_t last);
@@ -80,7 +80,7 @@ class Simulation {
   const Options& o_;
   const Costs costs_;
   const Stops stops_;
-  Run* run_;
+  SimulatedRun* run_;
 
   double cash_;
   double shares_ = 0;
@@ -247,8 +247,9 @@ bool OrderFill(double price, double reference, double open, double high, double 
   return false;
 }
 
-Run Simulate(const PriceColumns& prices, const Signals& signals, const Options& options, int32_t first, int32_t last) {
-  Run run;
+SimulatedRun Simulate(const PriceColumns& prices, const Signals& signals, const Options& options, int32_t first,
+                      int32_t last) {
+  SimulatedRun run;
   first = std::max(first, 0);
   last = std::min({last, prices.count - 1, static_cast<int32_t>(signals.buy.size()) - 1,
                    static_cast<int32_t>(signals.sell.size()) - 1});
@@ -262,7 +263,7 @@ Run Simulate(const PriceColumns& prices, const Signals& signals, const Options& 
   return run;
 }
 
-Holdings HoldingsOf(const Run& run, const PriceColumns& prices) {
+Holdings HoldingsOf(const SimulatedRun& run, const PriceColumns& prices) {
   Holdings h;
   const size_t n = run.equity.size();
   h.shares.assign(n, 0.0);

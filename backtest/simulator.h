@@ -50,7 +50,7 @@ struct Trade {
 };
 
 // One simulated run over bars [first, last].
-struct Run {
+struct SimulatedRun {
   int32_t first = 0, last = -1;
   double capital = 0;
   std::vector<double> equity;  // per bar of the range, at its close
@@ -60,14 +60,15 @@ struct Run {
 };
 
 // Runs the signals over bars [first, last] (within the prices and the signals).
-Run Simulate(const PriceColumns& prices, const Signals& signals, const Options& options, int32_t first, int32_t last);
+SimulatedRun Simulate(const PriceColumns& prices, const Signals& signals, const Options& options, int32_t first,
+                      int32_t last);
 
 // What the equity of each bar of a run holds at the close, and how far it is
 // below its peak so far (0.25: 25 % below).
 struct Holdings {
   std::vector<double> shares, cash, drawdown;
 };
-Holdings HoldingsOf(const Run& run, const PriceColumns& prices);
+Holdings HoldingsOf(const SimulatedRun& run, const PriceColumns& prices);
 
 // Where an order at `price` fills on a bar, or false when the bar never reaches
 // it. A price at or above the reference (the close before) is reached from

@@ -54,25 +54,31 @@ double Annualised(double growth, double years) {
 void Set(Statistics& s, Stat stat, double v) { s[static_cast<size_t>(stat)] = v; }
 
 // Maximum drawdown with its dates, and the longest stretch below a peak.
-void Drawdowns(const Run& run, const PriceColumns& p, Statistics& s) {
+void Drawdowns(const SimulatedRun& run, const PriceColumns& p, Statistics& s) {
   const double* e = run.equity.data() - run.first;
   double peak = e[run.first];
   int32_t peakBar = run.first;
   double worst = 0;
   int32_t worstPeak = -1, worstTrough = -1;
   int32_t longest = 0, longestFrom = run.first, longestTo = run.first;
+  bool below = false;
+  // A stretch below a peak lasts from the peak's bar to the bar that regains it, or to the last bar.
+  auto stretch = [&](int32_t to) {
+    if (below && to - peakBar > longest) longest = to - peakBar, longestFrom = peakBar, longestTo = to;
+  };
   for (int32_t b = run.first; b <= run.last; ++b) {
     if (e[b] >= peak) {
-      if (b - peakBar > longest) longest = b - peakBar, longestFrom = peakBar, longestTo = b;
+      stretch(b);
+      below = false;
       peak = e[b];
       peakBar = b;
       continue;
     }
+    below = true;
     const double dd = 1.0 - e[b] / peak;
     if (dd > worst) worst = dd, worstPeak = peakBar, worstTrough = b;
   }
-  if (run.last - peakBar > longest && e[run.last] < peak)
-    longest = run.last - peakBar, longestFrom = peakBar, longestTo = run.last;
+  stretch(run.last);
   int32_t recovery = -1;
   if (worstTrough >= 0) {
     for (int32_t b = worstTrough + 1; b <= run.last && recovery < 0; ++b)
@@ -88,7 +94,7 @@ void Drawdowns(const Run& run, const PriceColumns& p, Statistics& s) {
 }
 
 // Sharpe and Sortino ratios of the per-bar returns, annualised.
-void Ratios(const Run& run, double years, Statistics& s) {
+void Ratios(const SimulatedRun& run, double years, Statistics& s) {
   const double* e = run.equity.data();
   const size_t n = run.equity.size();
   if (n < 3 || !(years > 0)) {
@@ -114,7 +120,7 @@ void Ratios(const Run& run, double years, Statistics& s) {
   Set(s, Stat::kSortino, dsd > 0 ? mean / dsd * perYear : kNaN);
 }
 
-void TradeStats(const Run& run, Statistics& s) {
+void TradeStats(const SimulatedRun& run, Statistics& s) {
   int32_t closed = 0, wins = 0, losses = 0;
   double winReturns = 0, lossReturns = 0, gains = 0, pains = 0, costs = 0, open = 0;
   for (const Trade& t : run.trades) {
@@ -153,7 +159,7 @@ Stat FindStat(const std::string& key) {
   return Stat::kCount;
 }
 
-Statistics ComputeStatistics(const Run& run, const PriceColumns& p) {
+Statistics ComputeStatistics(const SimulatedRun& run, const PriceColumns& p) {
   Statistics s;
   s.fill(kNaN);
   Set(s, Stat::kInitialCapital, run.capital);

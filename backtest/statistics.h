@@ -72,7 +72,7 @@ using Statistics = std::array<double, kStatCount>;
 // ratios are annualised by the square root of the bars per such year.
 // Maximum drawdown is a fraction of the peak (0.25: 25 % below it). Trade
 // statistics count closed trades; average win and loss are mean trade returns.
-Statistics ComputeStatistics(const Run& run, const PriceColumns& prices);
+Statistics ComputeStatistics(const SimulatedRun& run, const PriceColumns& prices);
 
 inline double Get(const Statistics& s, Stat stat) { return s[static_cast<size_t>(stat)]; }
 

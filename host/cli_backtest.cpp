@@ -109,7 +109,7 @@ int SingleBacktest(const CliArgs& args, const SweepSpec& spec, BarSet& bars, For
     write(text, EndsWith(args.Get(option), ".json"));
     return WriteFile(args.Get(option), text.str(), &error);
   };
-  const Run& run = report.result.run;
+  const SimulatedRun& run = report.result.run;
   if (!file("--trades", [&](std::ostream& o, bool json) { WriteTrades(o, run, bars, json); }) ||
       !file("--equity", [&](std::ostream& o, bool json) { WriteEquity(o, run, bars, json); }))
     return Fail(error);

@@ -89,7 +89,7 @@ py::array_t<double> StatArray(const Statistics& s) { return Doubles(std::vector<
 
 // One run: its statistics, its trades and its equity, as arrays.
 py::dict RunDict(const Outcome& o, const BarSet& bars) {
-  const Run& run = o.run;
+  const SimulatedRun& run = o.run;
   const size_t n = run.trades.size();
   std::vector<double> num[8];
   py::list reasons;
