@@ -32,12 +32,12 @@ constexpr OptionSpec kSpecs[] = {
     {OptionId::kSize, "size", OptionKind::kNumber, 0, 1, true, false,
      "the fraction of the available cash an entry spends (default 1: all of it)"},
     {OptionId::kCapital, "capital", OptionKind::kNumber, 0, kHuge, true, false, "starting cash (default 1000000)"},
-    {OptionId::kStopLoss, "stop-loss", OptionKind::kNumber, 0, 100, true, true,
-     "sell when the price falls this many percent below the entry price"},
-    {OptionId::kTakeProfit, "take-profit", OptionKind::kNumber, 0, 1e6, true, false,
-     "sell when the price rises this many percent above the entry price"},
-    {OptionId::kTrailing, "trailing", OptionKind::kNumber, 0, 100, true, true,
-     "sell when the price falls this many percent below the highest high since the entry"},
+    {OptionId::kStopLoss, "stop-loss", OptionKind::kNumber, 0, 100, false, true,
+     "sell when the price falls this many percent below the entry price (0: no stop)"},
+    {OptionId::kTakeProfit, "take-profit", OptionKind::kNumber, 0, 1e6, false, false,
+     "sell when the price rises this many percent above the entry price (0: none)"},
+    {OptionId::kTrailing, "trailing", OptionKind::kNumber, 0, 100, false, true,
+     "sell when the price falls this many percent below the highest high since the entry (0: none)"},
     {OptionId::kWalkForward, "walk-forward", OptionKind::kFlag, 0, 0, false, false,
      "walk forward bar by bar even when no function of the formula looks at later bars"},
 };
@@ -57,11 +57,11 @@ bool SameName(const char* tableName, const std::string& name) {
 
 std::string RangeText(const OptionSpec& s) {
   char buf[128];
-  const char* low = s.lowOpen ? "above" : "from";
   if (s.high >= kHuge)
     std::snprintf(buf, sizeof buf, "a number %s %g", s.lowOpen ? "above" : "of at least", s.low);
   else
-    std::snprintf(buf, sizeof buf, "a number %s %g %s %g", low, s.low, s.highOpen ? "and below" : "to", s.high);
+    std::snprintf(buf, sizeof buf, "a number %s %g %s %g", s.lowOpen ? "above" : "from", s.low,
+                  s.highOpen ? "and below" : (s.lowOpen ? "up to" : "to"), s.high);
   return buf;
 }
 
