@@ -1,5 +1,6 @@
 #include "backtester.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <abacor/abacor.h>
@@ -54,7 +55,6 @@ bool BarSet::Set(const std::string& name, std::vector<abacor_host::Bar> bars, st
 bool BarSet::Adopt(std::string* error) {
   const auto& bars = provider_.Bars();
   const size_t n = bars.size();
-  for (auto* v : {&open_, &high_, &low_, &close_}) v->resize(n);
   time_.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const abacor_host::Bar& b = bars[i];
@@ -65,24 +65,51 @@ bool BarSet::Adopt(std::string* error) {
                "between the low and the high";
       return false;
     }
-    open_[i] = b.open;
-    high_[i] = b.high;
-    low_[i] = b.low;
-    close_[i] = b.close;
     time_[i] = b.time;
   }
   return true;
 }
 
+// The prices are the provider's own columns of the fields open (2), high (1), low (3) and close (4).
 PriceColumns BarSet::Prices() const {
-  return PriceColumns{open_.data(), high_.data(), low_.data(), close_.data(), time_.data(), Count()};
+  return PriceColumns{provider_.FieldColumn(2),
+                      provider_.FieldColumn(1),
+                      provider_.FieldColumn(3),
+                      provider_.FieldColumn(4),
+                      time_.data(),
+                      Count()};
 }
+
+namespace {
+
+// Bars are simulated, and their statistics taken, a block at a time while they are in cache.
+constexpr int32_t kBlock = 8192;
+
+// ready(from, to) puts the signals of bars [from, to] in place just before they are simulated.
+template <class Ready>
+bool Stream(const BarSet& bars, const Signals& signals, const Options& options, int32_t first, int32_t last,
+            const Ready& ready, Outcome* out) {
+  const PriceColumns prices = bars.Prices();
+  Simulator simulator(prices, signals, options, first, last);
+  const SimulatedRun& run = simulator.Run();
+  EquityWalk walk;
+  for (int32_t from = run.first; from <= run.last; from += kBlock) {
+    const int32_t to = std::min(from + kBlock - 1, run.last);
+    if (!ready(from, to)) return false;
+    simulator.RunTo(to);
+    walk.Add(run.equity.data() + (from - run.first), to - from + 1);
+  }
+  out->run = simulator.Finish();
+  out->stats = StatisticsOf(out->run, prices, walk);
+  return true;
+}
+
+}  // namespace
 
 Outcome Evaluate(const BarSet& bars, const Signals& signals, const Options& options, int32_t first, int32_t last) {
   Outcome out;
-  const PriceColumns prices = bars.Prices();
-  out.run = Simulate(prices, signals, options, first, last);
-  out.stats = ComputeStatistics(out.run, prices);
+  Stream(
+      bars, signals, options, first, last, [](int32_t, int32_t) { return true; }, &out);
   return out;
 }
 
@@ -141,14 +168,29 @@ bool Backtester::Signals(BarSet& bars, SignalSet* out, std::string* error) {
 }
 
 bool Backtester::Run(BarSet& bars, int32_t first, int32_t last, Report* out, std::string* error) {
-  SignalSet set;
-  if (!Signals(bars, &set, error)) return false;
   out->lookAhead = lookAhead_;
   out->walkForward = walkForward_;
-  out->result = Evaluate(bars, set.signals, options_, first, last);
-  out->hasHindsight = set.hasHindsight;
-  if (set.hasHindsight) out->hindsight = Evaluate(bars, set.hindsight, options_, first, last);
-  return true;
+  out->hasHindsight = walkForward_;
+  if (walkForward_) {
+    SignalSet set;
+    if (!Signals(bars, &set, error)) return false;
+    out->result = Evaluate(bars, set.signals, options_, first, last);
+    out->hindsight = Evaluate(bars, set.hindsight, options_, first, last);
+    return true;
+  }
+  const int32_t n = bars.Count();
+  if (n > 0 && runner_->Calculate(&bars.Provider(), 0, n - 1) && TradeCalculated(bars, first, last, &out->result))
+    return true;
+  *error = bars.Name() + ": the calculation failed";
+  return false;
+}
+
+bool Backtester::TradeCalculated(const BarSet& bars, int32_t first, int32_t last, Outcome* out) {
+  IIndexCalculator* calc = runner_->Calculator();
+  abacor_backtest::Signals signals;
+  PrepareSignals(bars.Count(), outputs_, &signals);
+  const auto read = [&](int32_t from, int32_t to) { return ReadSignals(calc, from, to, outputs_, &signals); };
+  return Stream(bars, signals, options_, first, last, read, out);
 }
 
 }  // namespace abacor_backtest

@@ -44,7 +44,6 @@ class BarSet {
   std::string name_;
   std::string problem_;
   abacor_host::CsvBarProvider provider_;
-  std::vector<double> open_, high_, low_, close_;
   std::vector<int64_t> time_;
 };
 
@@ -87,6 +86,9 @@ class Backtester {
 
   bool Signals(BarSet& bars, SignalSet* out, std::string* error);
   bool Run(BarSet& bars, int32_t first, int32_t last, Report* out, std::string* error);
+  // Trades the signals of the formula as calculated and published over the
+  // whole of `bars`, reading them a block at a time just before they trade.
+  bool TradeCalculated(const BarSet& bars, int32_t first, int32_t last, Outcome* out);
 
   const std::vector<std::string>& LookAhead() const { return lookAhead_; }
   bool WalksForward() const { return walkForward_; }

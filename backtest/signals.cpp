@@ -1,8 +1,8 @@
 #include "signals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include <abacor/abacor.h>
 
@@ -64,27 +64,36 @@ bool Resolve(const std::vector<std::string>& names, const std::string& chosen, c
 // An order price is a positive number.
 double UsablePrice(double v, bool valid) { return valid && std::isfinite(v) && v > 0 ? v : kNaN; }
 
-void Prepare(Signals* out, int32_t n, const SignalOutputs& outputs) {
-  const size_t count = static_cast<size_t>(n);
-  out->buy.assign(count, 0);
-  out->sell.assign(count, 0);
-  out->buyPrice.assign(outputs.buyPrice >= 0 ? count : 0, kNaN);
-  out->sellPrice.assign(outputs.sellPrice >= 0 ? count : 0, kNaN);
-}
+// Published values are read a block at a time, so the buffers stay in cache.
+constexpr int32_t kReadBlock = 8192;
 
-bool ReadFlags(IIndexCalculator* calc, int32_t output, int32_t n, double* values, bool* valid,
-               std::vector<uint8_t>* flags) {
-  if (!calc->GetOutputValues(output, 0, n - 1, values, valid)) return false;
-  for (int32_t b = 0; b < n; ++b) (*flags)[b] = Fires(values[b], valid[b]) ? 1 : 0;
+// Reads output `output` over [first, last] and hands each block to convert(first, count, values, valid).
+template <class Convert>
+bool ReadBlocks(IIndexCalculator* calc, int32_t output, int32_t first, int32_t last, const Convert& convert) {
+  double values[kReadBlock];
+  bool valid[kReadBlock];
+  for (int32_t from = first; from <= last; from += kReadBlock) {
+    const int32_t count = std::min(kReadBlock, last - from + 1);
+    if (!calc->GetOutputValues(output, from, from + count - 1, values, valid)) return false;
+    convert(from, count, values, valid);
+  }
   return true;
 }
 
-bool ReadPrices(IIndexCalculator* calc, int32_t output, int32_t n, double* values, bool* valid,
-                std::vector<double>* prices) {
+bool ReadFlags(IIndexCalculator* calc, int32_t output, int32_t first, int32_t last, std::vector<uint8_t>* flags) {
+  uint8_t* out = flags->data();
+  // A cell without a value reads as a NaN (the no-value marker), which fires nothing.
+  return ReadBlocks(calc, output, first, last, [out](int32_t from, int32_t count, const double* v, const bool*) {
+    for (int32_t k = 0; k < count; ++k) out[from + k] = std::fabs(v[k]) > kConditionTolerance;
+  });
+}
+
+bool ReadPrices(IIndexCalculator* calc, int32_t output, int32_t first, int32_t last, std::vector<double>* prices) {
   if (output < 0) return true;
-  if (!calc->GetOutputValues(output, 0, n - 1, values, valid)) return false;
-  for (int32_t b = 0; b < n; ++b) (*prices)[b] = UsablePrice(values[b], valid[b]);
-  return true;
+  double* out = prices->data();
+  return ReadBlocks(calc, output, first, last, [out](int32_t from, int32_t count, const double* v, const bool* valid) {
+    for (int32_t k = 0; k < count; ++k) out[from + k] = UsablePrice(v[k], valid[k]);
+  });
 }
 
 int32_t BarCount(IIndexDataProvider* bars) {
@@ -124,18 +133,27 @@ bool FindSignalOutputs(IIndexParser* parser, const Options& options, SignalOutpu
 
 bool Fires(double value, bool valid) { return valid && std::fabs(value) > kConditionTolerance; }
 
+void PrepareSignals(int32_t n, const SignalOutputs& outputs, Signals* out) {
+  const size_t count = static_cast<size_t>(std::max(n, 0));
+  out->buy.assign(count, 0);
+  out->sell.assign(count, 0);
+  out->buyPrice.assign(outputs.buyPrice >= 0 ? count : 0, kNaN);
+  out->sellPrice.assign(outputs.sellPrice >= 0 ? count : 0, kNaN);
+}
+
+bool ReadSignals(IIndexCalculator* calc, int32_t first, int32_t last, const SignalOutputs& outputs, Signals* out) {
+  return ReadFlags(calc, outputs.buy, first, last, &out->buy) &&
+         ReadFlags(calc, outputs.sell, first, last, &out->sell) &&
+         ReadPrices(calc, outputs.buyPrice, first, last, &out->buyPrice) &&
+         ReadPrices(calc, outputs.sellPrice, first, last, &out->sellPrice);
+}
+
 bool HindsightSignals(abacor_host::FormulaRunner* runner, IIndexDataProvider* bars, const SignalOutputs& outputs,
                       Signals* out) {
   const int32_t n = BarCount(bars);
   if (n < 1 || !runner->Calculate(bars, 0, n - 1)) return false;
-  Prepare(out, n, outputs);
-  std::vector<double> values(static_cast<size_t>(n));
-  std::unique_ptr<bool[]> valid(new bool[static_cast<size_t>(n)]);
-  IIndexCalculator* calc = runner->Calculator();
-  return ReadFlags(calc, outputs.buy, n, values.data(), valid.get(), &out->buy) &&
-         ReadFlags(calc, outputs.sell, n, values.data(), valid.get(), &out->sell) &&
-         ReadPrices(calc, outputs.buyPrice, n, values.data(), valid.get(), &out->buyPrice) &&
-         ReadPrices(calc, outputs.sellPrice, n, values.data(), valid.get(), &out->sellPrice);
+  PrepareSignals(n, outputs, out);
+  return ReadSignals(runner->Calculator(), 0, n - 1, outputs, out);
 }
 
 bool WalkForwardSignals(abacor_host::FormulaRunner* runner, IIndexDataProvider* bars, const SignalOutputs& outputs,
@@ -147,7 +165,7 @@ bool WalkForwardSignals(abacor_host::FormulaRunner* runner, IIndexDataProvider* 
   if (!calc->SetDataProvider(&newest)) return false;
   bool whole = false;
   runner->Parser()->GetRecalcAll(&whole);
-  Prepare(out, n, outputs);
+  PrepareSignals(n, outputs, out);
   bool ok = true;
   for (int32_t b = 0; b < n && ok; ++b) {
     newest.SetNewest(b);

@@ -10,6 +10,7 @@
 
 class IIndexParser;
 class IIndexDataProvider;
+class IIndexCalculator;
 
 namespace abacor_host {
 class FormulaRunner;
@@ -45,6 +46,11 @@ bool Fires(double value, bool valid);
 // a formula that looks at later bars). False when the calculation fails.
 bool HindsightSignals(abacor_host::FormulaRunner* runner, IIndexDataProvider* bars, const SignalOutputs& outputs,
                       Signals* out);
+
+// Sizes the signals for n bars, none firing.
+void PrepareSignals(int32_t n, const SignalOutputs& outputs, Signals* out);
+// Reads the signals of bars [first, last] from a calculator whose results are published.
+bool ReadSignals(IIndexCalculator* calc, int32_t first, int32_t last, const SignalOutputs& outputs, Signals* out);
 
 // The signals as each bar's newest state showed them: the formula is
 // calculated bar by bar through the incremental path, and each bar's signal

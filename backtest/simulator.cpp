@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace abacor_backtest {
@@ -58,12 +59,25 @@ struct Stops {
         any(o.stopLoss > 0 || o.takeProfit > 0 || o.trailing > 0) {}
 };
 
-class Simulation {
- public:
-  Simulation(const PriceColumns& p, const Signals& s, const Options& o, SimulatedRun* run)
-      : p_(p), s_(s), o_(o), costs_(o), stops_(o), run_(run), cash_(o.capital) {}
+}  // namespace
 
-  void Go(int32_t first, int32_t last);
+class Simulator::Impl {
+ public:
+  Impl(const PriceColumns& p, const Signals& s, const Options& o, SimulatedRun* run)
+      : p_(p),
+        s_(s),
+        o_(o),
+        costs_(o),
+        stops_(o),
+        priced_(!s.buyPrice.empty() || !s.sellPrice.empty()),
+        run_(run),
+        cash_(o.capital),
+        next_(run->first) {}
+
+  // Bars [run_->first, to], after those done.
+  void RunTo(int32_t to);
+  void Finish();
+  int32_t Done() const { return next_; }
 
  private:
   bool Long() const { return shares_ > 0; }
@@ -74,12 +88,15 @@ class Simulation {
   void CheckStops(int32_t b);
   void PricedSignals(int32_t b);
   void CloseSignals(int32_t b, int32_t last);
+  void Step(int32_t b, int32_t last, double* equity);
+  int32_t Quiet(int32_t b, int32_t last, double* equity);
 
   const PriceColumns& p_;
   const Signals& s_;
   const Options& o_;
   const Costs costs_;
   const Stops stops_;
+  const bool priced_;  // signals may carry an order price
   SimulatedRun* run_;
 
   double cash_;
@@ -92,9 +109,10 @@ class Simulation {
   int32_t stopsFrom_ = 0;  // the first bar whose range lies wholly after the entry
   bool exitWanted_ = false;
   bool buyAtOpen_ = false;
+  int32_t next_ = 0;  // the next bar to run
 };
 
-void Simulation::Enter(int32_t b, double price, bool atOpen) {
+void Simulator::Impl::Enter(int32_t b, double price, bool atOpen) {
   const double px = price * costs_.buySlip;
   const double shares = costs_.Shares(cash_, px);
   if (!(shares > 0)) {
@@ -114,7 +132,7 @@ void Simulation::Enter(int32_t b, double price, bool atOpen) {
   exitWanted_ = false;
 }
 
-void Simulation::Exit(int32_t b, double price, ExitReason reason) {
+void Simulator::Impl::Exit(int32_t b, double price, ExitReason reason) {
   const double px = price * costs_.sellSlip;
   const double value = shares_ * px;
   const double fee = costs_.Fee(value);
@@ -137,7 +155,7 @@ void Simulation::Exit(int32_t b, double price, ExitReason reason) {
 
 // Stops below the price (loss, trailing) are taken before the one above it
 // when a bar reaches both: the bar's path within is unknown, so the worse one.
-void Simulation::CheckStops(int32_t b) {
+void Simulator::Impl::CheckStops(int32_t b) {
   double lower = -kInf;
   ExitReason lowerReason = ExitReason::kStopLoss;
   if (stops_.lossFactor > 0) lower = entryPrice_ * stops_.lossFactor;
@@ -153,12 +171,16 @@ void Simulation::CheckStops(int32_t b) {
   if (p_.high[b] >= upper) return Exit(b, upper, ExitReason::kTakeProfit);
 }
 
+namespace {
+
 bool OrderFillAt(const PriceColumns& p, int32_t b, double price, double* fill) {
   const double reference = b > 0 ? p.close[b - 1] : p.open[b];
   return OrderFill(price, reference, p.open[b], p.high[b], p.low[b], fill);
 }
 
-void Simulation::PricedSignals(int32_t b) {
+}  // namespace
+
+void Simulator::Impl::PricedSignals(int32_t b) {
   double fill = 0;
   if (Long() && !s_.sellPrice.empty() && s_.sell[b] && !std::isnan(s_.sellPrice[b])) {
     if (!MaySell(b))
@@ -171,7 +193,7 @@ void Simulation::PricedSignals(int32_t b) {
     Enter(b, fill, fill == p_.open[b]);
 }
 
-void Simulation::CloseSignals(int32_t b, int32_t last) {
+void Simulator::Impl::CloseSignals(int32_t b, int32_t last) {
   const bool sell = s_.sell[b] && (s_.sellPrice.empty() || std::isnan(s_.sellPrice[b]));
   const bool buy = s_.buy[b] && (s_.buyPrice.empty() || std::isnan(s_.buyPrice[b]));
   if (o_.fill == Fill::kClose) {
@@ -188,33 +210,66 @@ void Simulation::CloseSignals(int32_t b, int32_t last) {
   buyAtOpen_ = buy && b < last;
 }
 
-void Simulation::Go(int32_t first, int32_t last) {
-  run_->first = first;
-  run_->last = last;
-  run_->capital = o_.capital;
-  run_->equity.resize(static_cast<size_t>(last - first + 1));
-  double* equity = run_->equity.data() - first;
-  const bool priced = !s_.buyPrice.empty() || !s_.sellPrice.empty();
-  const bool atOpen = o_.fill == Fill::kNextOpen;
-  for (int32_t b = first; b <= last; ++b) {
-    if (atOpen) {
-      if (Long() && exitWanted_ && MaySell(b)) Exit(b, p_.open[b], ExitReason::kSignal);
-      if (buyAtOpen_ && !Long()) Enter(b, p_.open[b], true);
-      buyAtOpen_ = false;
-    }
-    if (stops_.any && Long() && b >= stopsFrom_ && MaySell(b)) CheckStops(b);
-    if (priced) PricedSignals(b);
-    if (s_.buy[b] | s_.sell[b] | exitWanted_) CloseSignals(b, last);
-    const double close = p_.close[b];
-    if (Long()) {
-      equity[b] = cash_ + shares_ * close;
-      ++run_->barsInMarket;
-      if (b >= stopsFrom_) peak_ = std::max(peak_, p_.high[b]);
-    } else {
-      equity[b] = cash_;
-    }
+void Simulator::Impl::Step(int32_t b, int32_t last, double* equity) {
+  if (o_.fill == Fill::kNextOpen) {
+    if (Long() && exitWanted_ && MaySell(b)) Exit(b, p_.open[b], ExitReason::kSignal);
+    if (buyAtOpen_ && !Long()) Enter(b, p_.open[b], true);
+    buyAtOpen_ = false;
   }
-  if (!Long()) return;
+  if (stops_.any && Long() && b >= stopsFrom_ && MaySell(b)) CheckStops(b);
+  if (priced_) PricedSignals(b);
+  if (s_.buy[b] | s_.sell[b] | exitWanted_) CloseSignals(b, last);
+  if (!Long()) {
+    equity[b] = cash_;
+    return;
+  }
+  equity[b] = cash_ + shares_ * p_.close[b];
+  ++run_->barsInMarket;
+  if (b >= stopsFrom_) peak_ = std::max(peak_, p_.high[b]);
+}
+
+// Bars on which nothing can happen: flat without a buy signal, or long
+// without a signal or a stop. Returns the first bar that needs a step.
+namespace {
+
+// The first bar in [b, last] whose flag is set, or last + 1 (flags are 0 or 1).
+int32_t NextFlag(const uint8_t* flags, int32_t b, int32_t last) {
+  if (b > last) return b;
+  const void* found = std::memchr(flags + b, 1, static_cast<size_t>(last - b + 1));
+  return found ? static_cast<int32_t>(static_cast<const uint8_t*>(found) - flags) : last + 1;
+}
+
+}  // namespace
+
+int32_t Simulator::Impl::Quiet(int32_t b, int32_t last, double* equity) {
+  if (buyAtOpen_ || exitWanted_ || b > last) return b;
+  const int32_t nextBuy = NextFlag(s_.buy.data(), b, last);
+  if (!Long()) {
+    std::fill(equity + b, equity + nextBuy, cash_);
+    return nextBuy;
+  }
+  if (stops_.any) return b;
+  const int32_t end = NextFlag(s_.sell.data(), b, nextBuy - 1);
+  const double cash = cash_, shares = shares_;
+  const double* close = p_.close;
+  for (int32_t k = b; k < end; ++k) equity[k] = cash + shares * close[k];
+  run_->barsInMarket += end - b;
+  return end;
+}
+
+void Simulator::Impl::RunTo(int32_t to) {
+  to = std::min(to, run_->last);
+  double* equity = run_->equity.data() - run_->first;
+  for (int32_t b = next_; b <= to;) {
+    Step(b, run_->last, equity);
+    b = Quiet(b + 1, to, equity);
+    next_ = b;
+  }
+}
+
+void Simulator::Impl::Finish() {
+  if (!Long() || next_ <= run_->last) return;
+  const int32_t last = run_->last;
   Trade t;
   t.entryBar = entryBar_;
   t.exitBar = last;
@@ -228,8 +283,6 @@ void Simulation::Go(int32_t first, int32_t last) {
   t.reason = ExitReason::kOpen;
   run_->trades.push_back(t);
 }
-
-}  // namespace
 
 const char* ExitReasonName(ExitReason reason) {
   const auto i = static_cast<size_t>(reason);
@@ -247,20 +300,33 @@ bool OrderFill(double price, double reference, double open, double high, double 
   return false;
 }
 
-SimulatedRun Simulate(const PriceColumns& prices, const Signals& signals, const Options& options, int32_t first,
-                      int32_t last) {
-  SimulatedRun run;
+Simulator::Simulator(const PriceColumns& prices, const Signals& signals, const Options& options, int32_t first,
+                     int32_t last) {
   first = std::max(first, 0);
   last = std::min({last, prices.count - 1, static_cast<int32_t>(signals.buy.size()) - 1,
                    static_cast<int32_t>(signals.sell.size()) - 1});
-  if (first > last) {
-    run.first = first;
-    run.last = first - 1;
-    run.capital = options.capital;
-    return run;
-  }
-  Simulation(prices, signals, options, &run).Go(first, last);
-  return run;
+  run_.first = first;
+  run_.last = std::max(last, first - 1);
+  run_.capital = options.capital;
+  run_.equity.resize(static_cast<size_t>(run_.last - first + 1));
+  impl_ = std::make_unique<Impl>(prices, signals, options, &run_);
+}
+
+Simulator::~Simulator() = default;
+
+void Simulator::RunTo(int32_t to) { impl_->RunTo(to); }
+
+int32_t Simulator::Done() const { return impl_->Done(); }
+
+SimulatedRun Simulator::Finish() {
+  impl_->RunTo(run_.last);
+  impl_->Finish();
+  return std::move(run_);
+}
+
+SimulatedRun Simulate(const PriceColumns& prices, const Signals& signals, const Options& options, int32_t first,
+                      int32_t last) {
+  return Simulator(prices, signals, options, first, last).Finish();
 }
 
 Holdings HoldingsOf(const SimulatedRun& run, const PriceColumns& prices) {

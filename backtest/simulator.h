@@ -14,6 +14,8 @@
 // A sell before the minimum holding has passed waits, and fills at the first
 // fill the holding allows (an open, or a close with Fill::kClose).
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "options.h"
@@ -49,14 +51,63 @@ struct Trade {
   ExitReason reason = ExitReason::kSignal;
 };
 
+// An allocator that leaves new cells unwritten (no zero fill) for arrays
+// whose every cell is written right after.
+template <class T>
+struct NoFillAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = NoFillAllocator<U>;
+  };
+  NoFillAllocator() = default;
+  template <class U>
+  NoFillAllocator(const NoFillAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A value per bar.
+using BarValues = std::vector<double, NoFillAllocator<double>>;
+
 // One simulated run over bars [first, last].
 struct SimulatedRun {
   int32_t first = 0, last = -1;
   double capital = 0;
-  std::vector<double> equity;  // per bar of the range, at its close
+  BarValues equity;            // per bar of the range, at its close
   std::vector<Trade> trades;   // in entry order; an open position last
   int32_t barsInMarket = 0;    // bars that closed with a position
   int32_t skippedEntries = 0;  // entries the cash could not buy one lot for
+};
+
+// A run taken a stretch of bars at a time, so that signals can be read and
+// statistics taken block by block while the bars are in cache.
+class Simulator {
+ public:
+  // Bars [first, last], within the prices and the signals.
+  Simulator(const PriceColumns& prices, const Signals& signals, const Options& options, int32_t first, int32_t last);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Runs the bars after those done, up to `to`; their signals must be in place.
+  void RunTo(int32_t to);
+  // The next bar to run.
+  int32_t Done() const;
+  // The run so far: its range, and the equity of the bars done.
+  const SimulatedRun& Run() const { return run_; }
+  // Runs the rest and returns the run, the open position as its last trade.
+  SimulatedRun Finish();
+
+ private:
+  class Impl;
+  SimulatedRun run_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Runs the signals over bars [first, last] (within the prices and the signals).

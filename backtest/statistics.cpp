@@ -53,71 +53,132 @@ double Annualised(double growth, double years) {
 
 void Set(Statistics& s, Stat stat, double v) { s[static_cast<size_t>(stat)] = v; }
 
-// Maximum drawdown with its dates, and the longest stretch below a peak.
-void Drawdowns(const SimulatedRun& run, const PriceColumns& p, Statistics& s) {
-  const double* e = run.equity.data() - run.first;
-  double peak = e[run.first];
-  int32_t peakBar = run.first;
-  double worst = 0;
-  int32_t worstPeak = -1, worstTrough = -1;
-  int32_t longest = 0, longestFrom = run.first, longestTo = run.first;
-  bool below = false;
-  // A stretch below a peak lasts from the peak's bar to the bar that regains it, or to the last bar.
-  auto stretch = [&](int32_t to) {
-    if (below && to - peakBar > longest) longest = to - peakBar, longestFrom = peakBar, longestTo = to;
-  };
-  for (int32_t b = run.first; b <= run.last; ++b) {
-    if (e[b] >= peak) {
-      stretch(b);
-      below = false;
-      peak = e[b];
-      peakBar = b;
-      continue;
+}  // namespace
+
+// Two doubles as one SIMD value (a GCC and Clang vector extension): the
+// moments of two bars' returns are summed at once, each lane in bar order.
+typedef double Pair __attribute__((vector_size(16)));
+
+void EquityWalk::Add(const double* e, int32_t count) {
+  int32_t i = 0;
+  if (bars_ == 0 && count > 0) {
+    peak_ = threshold_ = last_ = e[0];
+    i = 1;
+  }
+  const int32_t base = bars_;  // the bar number of e[0]
+  bars_ += count;
+  if (i >= count) return;
+  // Returns r = e[k] / e[k - 1] - 1, centred on this stretch's first so that the sums stay small.
+  const double before = i > 0 ? e[i - 1] : last_;
+  const double shift = e[i] / before - 1.0;
+  const Pair one = {1.0, 1.0}, zero = {0.0, 0.0}, centre = {shift, shift};
+  Pair sum = zero, squares = zero, losses = zero;
+  const double n = count - i;
+  // The drawdown state in locals, so the loop keeps it in registers.
+  double peak = peak_, threshold = threshold_;
+  bool below = below_;
+  auto drawdown = [&](int32_t k) {
+    const double v = e[k];
+    if (v >= peak) {
+      below_ = below;
+      NewPeak(base + k, v);
+      peak = v, threshold = threshold_, below = false;
+      return;
     }
     below = true;
-    const double dd = 1.0 - e[b] / peak;
-    if (dd > worst) worst = dd, worstPeak = peakBar, worstTrough = b;
+    if (v >= threshold) return;
+    const double dd = 1.0 - v / peak;
+    if (dd > worst_) {
+      worst_ = dd, worstPeak_ = peakBar_, worstTrough_ = base + k, recovery_ = -1;
+      threshold = peak * (1.0 - dd);
+    }
+  };
+  auto moments = [&](Pair r, Pair lanes) {
+    const Pair d = (r - centre) * lanes;
+    const Pair loss = (r < zero ? r : zero) * lanes;
+    sum += d, squares += d * d, losses += loss * loss;
+  };
+  const Pair firstLane = {1.0, 0.0};
+  moments(Pair{e[i] / before, 1.0} - one, firstLane);
+  drawdown(i++);
+  for (; i + 1 < count; i += 2) {
+    moments(Pair{e[i], e[i + 1]} / Pair{e[i - 1], e[i]} - one, one);
+    // Both bars below the peak and above the threshold change nothing but `below`.
+    if (e[i] < peak && e[i + 1] < peak && e[i] >= threshold && e[i + 1] >= threshold) {
+      below = true;
+      continue;
+    }
+    drawdown(i);
+    drawdown(i + 1);
   }
-  stretch(run.last);
-  int32_t recovery = -1;
-  if (worstTrough >= 0) {
-    for (int32_t b = worstTrough + 1; b <= run.last && recovery < 0; ++b)
-      if (e[b] >= e[worstPeak]) recovery = b;
+  if (i < count) {
+    moments(Pair{e[i] / e[i - 1], 1.0} - one, firstLane);
+    drawdown(i);
   }
-  Set(s, Stat::kMaxDrawdown, worst);
-  Set(s, Stat::kMaxDrawdownPeak, worstPeak >= 0 ? worstPeak : kNaN);
-  Set(s, Stat::kMaxDrawdownTrough, worstTrough >= 0 ? worstTrough : kNaN);
-  Set(s, Stat::kMaxDrawdownRecovery, recovery >= 0 ? recovery : kNaN);
+  peak_ = peak, threshold_ = threshold, below_ = below;
+  last_ = e[count - 1];
+  // Merged with the returns before: the pairwise update of a mean and a sum of squared deviations.
+  const double total = sum[0] + sum[1];
+  const double mean = shift + total / n;
+  const double m2 = squares[0] + squares[1] - total * total / n;
+  const double all = returns_ + n;
+  const double delta = mean - mean_;
+  mean_ += delta * n / all;
+  m2_ += m2 + delta * delta * returns_ * n / all;
+  returns_ = all;
+  downside_ += losses[0] + losses[1];
+}
+
+// A bar at or above the peak: it ends a stretch below the peak (and may be the
+// worst drawdown's recovery) and is the new peak.
+void EquityWalk::NewPeak(int32_t bar, double value) {
+  if (below_) {
+    if (bar - peakBar_ > longest_) longest_ = bar - peakBar_, longestFrom_ = peakBar_, longestTo_ = bar;
+    if (worstPeak_ == peakBar_ && recovery_ < 0) recovery_ = bar;
+  }
+  below_ = false;
+  peak_ = value;
+  peakBar_ = bar;
+  threshold_ = value * (1.0 - worst_);
+}
+
+int32_t EquityWalk::LongestBars(int32_t* from, int32_t* to) const {
+  // A stretch still below its peak lasts to the last bar.
+  if (below_ && bars_ - 1 - peakBar_ > longest_) {
+    *from = peakBar_, *to = bars_ - 1;
+    return bars_ - 1 - peakBar_;
+  }
+  *from = longestFrom_, *to = longestTo_;
+  return longest_;
+}
+
+namespace {
+
+void Drawdowns(const SimulatedRun& run, const PriceColumns& p, const EquityWalk& w, Statistics& s) {
+  auto bar = [&](int32_t i) { return i >= 0 ? static_cast<double>(run.first + i) : kNaN; };
+  Set(s, Stat::kMaxDrawdown, w.Worst());
+  Set(s, Stat::kMaxDrawdownPeak, bar(w.WorstPeak()));
+  Set(s, Stat::kMaxDrawdownTrough, bar(w.WorstTrough()));
+  Set(s, Stat::kMaxDrawdownRecovery, bar(w.Recovery()));
+  int32_t from = 0, to = 0;
+  const int32_t longest = w.LongestBars(&from, &to);
   Set(s, Stat::kLongestDrawdownBars, longest);
   Set(s, Stat::kLongestDrawdownDays,
-      p.time && longest > 0 ? static_cast<double>(p.time[longestTo] - p.time[longestFrom]) / 86400.0 : 0.0);
+      p.time && longest > 0 ? static_cast<double>(p.time[run.first + to] - p.time[run.first + from]) / 86400.0 : 0.0);
 }
 
 // Sharpe and Sortino ratios of the per-bar returns, annualised.
-void Ratios(const SimulatedRun& run, double years, Statistics& s) {
-  const double* e = run.equity.data();
-  const size_t n = run.equity.size();
-  if (n < 3 || !(years > 0)) {
-    Set(s, Stat::kSharpe, kNaN);
-    Set(s, Stat::kSortino, kNaN);
-    return;
-  }
-  const double count = static_cast<double>(n - 1);
-  double sum = 0;
-  for (size_t i = 1; i < n; ++i) sum += e[i] / e[i - 1] - 1.0;
-  const double mean = sum / count;
-  double squares = 0, downside = 0;
-  for (size_t i = 1; i < n; ++i) {
-    const double r = e[i] / e[i - 1] - 1.0;
-    squares += (r - mean) * (r - mean);
-    const double below = std::min(r, 0.0);
-    downside += below * below;
-  }
+void Ratios(const EquityWalk& w, double years, Statistics& s) {
+  Set(s, Stat::kSharpe, kNaN);
+  Set(s, Stat::kSortino, kNaN);
+  const double count = w.Returns();
+  if (count < 2 || !(years > 0)) return;
+  const double variance = w.SquaredDeviations() / (count - 1.0);
   const double perYear = std::sqrt(count / years);
-  const double sd = std::sqrt(squares / (count - 1.0));
-  const double dsd = std::sqrt(downside / count);
-  Set(s, Stat::kSharpe, sd > 0 ? mean / sd * perYear : kNaN);
-  Set(s, Stat::kSortino, dsd > 0 ? mean / dsd * perYear : kNaN);
+  const double sd = variance > 0 ? std::sqrt(variance) : 0.0;
+  const double dsd = std::sqrt(w.SquaredLosses() / count);
+  if (sd > 0) Set(s, Stat::kSharpe, w.Mean() / sd * perYear);
+  if (dsd > 0) Set(s, Stat::kSortino, w.Mean() / dsd * perYear);
 }
 
 void TradeStats(const SimulatedRun& run, Statistics& s) {
@@ -160,6 +221,12 @@ Stat FindStat(const std::string& key) {
 }
 
 Statistics ComputeStatistics(const SimulatedRun& run, const PriceColumns& p) {
+  EquityWalk walk;
+  walk.Add(run.equity.data(), static_cast<int32_t>(run.equity.size()));
+  return StatisticsOf(run, p, walk);
+}
+
+Statistics StatisticsOf(const SimulatedRun& run, const PriceColumns& p, const EquityWalk& walk) {
   Statistics s;
   s.fill(kNaN);
   Set(s, Stat::kInitialCapital, run.capital);
@@ -175,8 +242,8 @@ Statistics ComputeStatistics(const SimulatedRun& run, const PriceColumns& p) {
   const double hold = p.close[run.last] / p.close[run.first];
   Set(s, Stat::kBuyHoldReturn, hold - 1.0);
   Set(s, Stat::kBuyHoldAnnualReturn, Annualised(hold, years));
-  Drawdowns(run, p, s);
-  Ratios(run, years, s);
+  Drawdowns(run, p, walk, s);
+  Ratios(walk, years, s);
   TradeStats(run, s);
   Set(s, Stat::kExposure, static_cast<double>(run.barsInMarket) / static_cast<double>(run.equity.size()));
   Set(s, Stat::kSkippedEntries, run.skippedEntries);

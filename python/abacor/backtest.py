@@ -116,7 +116,8 @@ class BacktestResult:
             trades[column] = trades[column].astype(np.int64)
         self.trades = trades
         index = dates[raw["first"]:raw["last"] + 1]
-        self.equity = pd.DataFrame(dict(raw["equity"]), index=index.rename("date"))
+        self.equity = pd.DataFrame(raw["equity"].T, index=index.rename("date"),
+                                   columns=["equity", "cash", "shares", "drawdown"], copy=False)
 
     def __repr__(self):
         s = self.stats

@@ -50,6 +50,9 @@ PyBars TakeBars(const py::tuple& t) {
   const double* c[6] = {};
   for (int k = 0; k < 6; ++k) c[k] = columns[k] ? columns[k].data() : nullptr;
   const int64_t* stamp = stamps.data();
+  // Instants need no calendar: the dates are in order (the package checks), so the ends bound them all.
+  const bool instants = !local && StampToEpoch(stamp[0], false, &out.bars[0].time) &&
+                        StampToEpoch(stamp[n - 1], false, &out.bars[static_cast<size_t>(n - 1)].time);
   for (py::ssize_t i = 0; i < n; ++i) {
     abacor_host::Bar& b = out.bars[static_cast<size_t>(i)];
     b.open = c[0][i];
@@ -59,6 +62,10 @@ PyBars TakeBars(const py::tuple& t) {
     b.volume = c[4][i];
     b.amount = hasAmount ? c[5][i] : 0.0;
     b.hasAmount = hasAmount;
+    if (instants) {
+      b.time = stamp[i] / 1000000000 - (stamp[i] % 1000000000 < 0);  // seconds, rounded down
+      continue;
+    }
     if (!StampToEpoch(stamp[i], local, &b.time) && out.problem.empty())
       out.problem = "row " + std::to_string(i) + " has a date outside the years 1900 to 9999";
   }
@@ -79,7 +86,8 @@ Options TakeOptions(const std::vector<std::pair<std::string, std::string>>& give
   return options;
 }
 
-py::array_t<double> Doubles(const std::vector<double>& v) {
+template <class Vector>
+py::array_t<double> Doubles(const Vector& v) {
   py::array_t<double> out(static_cast<py::ssize_t>(v.size()));
   std::copy(v.begin(), v.end(), out.mutable_data());
   return out;
@@ -112,8 +120,15 @@ py::dict RunDict(const Outcome& o, const BarSet& bars) {
                          py::arg("shares") = Doubles(num[4]), py::arg("costs") = Doubles(num[5]),
                          py::arg("profit") = Doubles(num[6]), py::arg("return") = Doubles(num[7]),
                          py::arg("bars_held") = Doubles(held), py::arg("exit_reason") = reasons);
-  d["equity"] = py::dict(py::arg("equity") = Doubles(run.equity), py::arg("cash") = Doubles(h.cash),
-                         py::arg("shares") = Doubles(h.shares), py::arg("drawdown") = Doubles(h.drawdown));
+  // One array of rows equity, cash, shares, drawdown, for a DataFrame that reads it in place.
+  const size_t count = run.equity.size();
+  py::array_t<double> equity(std::vector<py::ssize_t>{4, static_cast<py::ssize_t>(count)});
+  double* rows = equity.mutable_data();
+  std::copy(run.equity.begin(), run.equity.end(), rows);
+  std::copy(h.cash.begin(), h.cash.end(), rows + count);
+  std::copy(h.shares.begin(), h.shares.end(), rows + 2 * count);
+  std::copy(h.drawdown.begin(), h.drawdown.end(), rows + 3 * count);
+  d["equity"] = equity;
   return d;
 }
 

@@ -135,7 +135,8 @@ class FormulaMaker {
   std::mt19937 rng_;
 };
 
-bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+template <class Vector>
+bool SameBits(const Vector& a, const Vector& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
