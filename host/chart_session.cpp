@@ -389,6 +389,7 @@ bool ChartSession::ApplyView(const json& request, std::string* error) {
   return true;
 }
 
+// Records and outputs over the answer's bars [from, to], with each bar's value range (lo, hi).
 json ChartSession::PaneJson(Pane& pane, const Space& space) {
   json drawings = json::array();
   for (FormulaRunner* runner : {pane.candles.get(), pane.runner.get()}) {
