@@ -409,7 +409,7 @@ json ChartSession::PaneJson(Pane& pane, const Space& space) {
     parser->IsOutputHidden(index, &hidden);
     json css = parser->GetOutputColor(index, &colour) ? ColorToJson(TarnDrawInfo::GetColorByValue(colour), palette_)
                                                       : ColorToJson(TarnDrawInfo::GetDefaultColor(), palette_);
-    outputs.push_back({{"name", s.name}, {"hidden", hidden}, {"color", css}, {"values", s.values}});
+    outputs.push_back({{"name", s.name}, {"named", s.named}, {"hidden", hidden}, {"color", css}, {"values", s.values}});
     ++index;
   }
   const PaneGeometry& geo = space.geometry;

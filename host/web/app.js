@@ -539,7 +539,7 @@ function drawLegend(plot, pane, i, bar) {
                  colour: THEME.muted });
   }
   for (const o of pane.outputs) {
-    if (o.hidden || /^#/.test(o.name)) continue;
+    if (o.hidden || !o.named) continue;
     const k = bar === null ? -1 : bar - r.from;
     const v = k >= 0 && k < o.values.length ? o.values[k] : null;
     items.push({ text: `${o.name} ${formatValue(v, i)}`, colour: css(o.color, false) || THEME.text });
