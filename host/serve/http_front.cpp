@@ -18,7 +18,10 @@
 namespace abacor_host {
 
 struct HttpFront::Connection {
-  enum class State { kReading, kWorking, kWriting };
+  // Draining: a refused request's answer is out and the rest of what the client sends is read
+  // and dropped for a moment, so that closing does not reset the connection before the client
+  // has read the answer.
+  enum class State { kReading, kWorking, kWriting, kDraining };
   int fd = -1;
   State state = State::kReading;
   std::string in;       // received bytes not yet handed to a worker
@@ -30,6 +33,8 @@ struct HttpFront::Connection {
   bool closeAfter = false;      // close once the answer is written
   bool hungUp = false;          // the peer went away while a worker had the request
   bool peerDone = false;        // the peer sent all it will send
+  bool drain = false;           // drain before closing (a refusal)
+  size_t drained = 0;
   size_t served = 0;
   Clock::time_point deadline, lastActive;
   std::string remoteIp, localIp;
@@ -39,6 +44,8 @@ struct HttpFront::Connection {
 namespace {
 
 constexpr size_t kReadChunk = 16 * 1024;
+constexpr size_t kDrainBytes = 1024 * 1024;
+constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr int kMaxEvents = 64;
 constexpr const char kHeadEnd[] = "\r\n\r\n";
 
@@ -337,6 +344,17 @@ bool HttpFront::EvictOne() {
 void HttpFront::ReadFrom(Connection& c) {
   const size_t cap = 2 * limits_.headBytes + limits_.bodyBytes;
   char chunk[kReadChunk];
+  if (c.state == Connection::State::kDraining) {
+    for (;;) {
+      const ssize_t n = recv(c.fd, chunk, sizeof chunk, 0);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+      c.drained += n > 0 ? static_cast<size_t>(n) : 0;
+      if (n <= 0 || c.drained > kDrainBytes) {
+        Close(c.fd);
+        return;
+      }
+    }
+  }
   while (c.in.size() < cap) {
     const ssize_t n = recv(c.fd, chunk, std::min(sizeof chunk, cap - c.in.size()), 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
@@ -477,6 +495,13 @@ void HttpFront::WriteTo(Connection& c) {
 
 // The answer is out: close, or wait for the next request (which may be buffered already).
 void HttpFront::Finish(Connection& c) {
+  if (c.closeAfter && c.drain) {
+    shutdown(c.fd, SHUT_WR);
+    c.state = Connection::State::kDraining;
+    c.deadline = Clock::now() + kDrainTime;
+    Watch(c, false);
+    return;
+  }
   if (c.closeAfter) {
     Close(c.fd);
     return;
@@ -503,6 +528,7 @@ void HttpFront::Refuse(Connection& c, int status, const std::string& message) {
   c.in.clear();
   c.in.shrink_to_fit();
   c.closeAfter = true;
+  c.drain = true;
   c.state = Connection::State::kWriting;
   c.deadline = Clock::now() + limits_.writeTime;
   Watch(c, true);
