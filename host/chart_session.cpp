@@ -412,9 +412,18 @@ json ChartSession::PaneJson(Pane& pane, const Space& space) {
     outputs.push_back({{"name", s.name}, {"named", s.named}, {"hidden", hidden}, {"color", css}, {"values", s.values}});
     ++index;
   }
+  // Each bar's value range, so that the page can fit any view it scrolls to.
+  json lows = json::array(), highs = json::array();
+  for (int32_t b = span_.from; b <= span_.to; ++b) {
+    double lo = 0, hi = 0;
+    const bool any = ValueRange(pane, b, b, &lo, &hi) && std::isfinite(lo) && std::isfinite(hi);
+    lows.push_back(any ? json(lo) : json(nullptr));
+    highs.push_back(any ? json(hi) : json(nullptr));
+  }
   const PaneGeometry& geo = space.geometry;
   return {{"min", geo.MinValue()},           {"max", geo.MaxValue()},
           {"log", geo.LogScale()},           {"candles", pane.candles != nullptr},
+          {"lo", std::move(lows)},           {"hi", std::move(highs)},
           {"drawings", std::move(drawings)}, {"outputs", std::move(outputs)}};
 }
 

@@ -110,6 +110,13 @@ TEST_F(ChartSessionTest, ViewsAreCheckedAndClipped) {
   for (size_t b = 5540; b < 5550; ++b) lo = std::min(lo, bars_.Bars()[b].low), hi = std::max(hi, bars_.Bars()[b].high);
   EXPECT_LT(r.body["panes"][0]["min"].get<double>(), lo);
   EXPECT_GT(r.body["panes"][0]["max"].get<double>(), hi);
+  // Each bar's own range comes too, so that the page can fit any view: here the candle's low and high.
+  const json& lows = r.body["panes"][0]["lo"];
+  ASSERT_EQ(lows.size(), 10u);
+  for (size_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(lows[k], bars_.Bars()[5540 + k].low) << k;
+    EXPECT_EQ(r.body["panes"][0]["hi"][k], bars_.Bars()[5540 + k].high) << k;
+  }
 }
 
 TEST_F(ChartSessionTest, ASegmentIsPlacedByTwoClicksAndDraggedByItsPoint) {
