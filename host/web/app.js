@@ -406,13 +406,20 @@ function drawText(m, rec, item, log) {
   ctx.textAlign = (a & 0x02) ? "center" : "left";
   ctx.textBaseline = "alphabetic";
   const lines = String(item.text).split("\n");
-  const x = p[0] + ((a & 0x01) ? 3 : 0);
+  let x = p[0] + ((a & 0x01) ? 3 : 0);
   let y = p[1] + ((a & 0x20) ? -3 - (lines.length - 1) * (size + 2) : (a & 0x08) ? size + 2 : size * 0.35);
   const back = css(rec.back, false), frame = css(rec.frame, false);
+  const w = rec.boxWidth > 0 ? rec.boxWidth : Math.max(...lines.map((l) => ctx.measureText(l).width)) + 6;
+  const h = lines.length * (size + 2) + 2;
+  // A text whose point is in the pane is moved, whole, inside it.
+  const plot = m.plot;
+  if (p[0] >= plot.left && p[0] <= plot.left + plot.width && p[1] >= plot.top && p[1] <= plot.top + plot.height) {
+    const left = ctx.textAlign === "center" ? x - w / 2 : x - 3;
+    x += Math.max(plot.left + 2 - left, Math.min(0, plot.left + plot.width - 2 - (left + w)));
+    y += Math.max(plot.top + 2 - (y - size), Math.min(0, plot.top + plot.height - 2 - (y - size + h)));
+  }
   if (back || frame) {
-    const w = rec.boxWidth > 0 ? rec.boxWidth : Math.max(...lines.map((l) => ctx.measureText(l).width)) + 6;
     const bx = ctx.textAlign === "center" ? x - w / 2 : x - 3;
-    const h = lines.length * (size + 2) + 2;
     if (back) { ctx.fillStyle = back; ctx.fillRect(bx, y - size, w, h); }
     if (frame) { ctx.setLineDash([]); ctx.lineWidth = 1; ctx.strokeStyle = frame; ctx.strokeRect(bx, y - size, w, h); }
   }
@@ -466,7 +473,7 @@ function drawDrawing(m, d, log) {
 // ---- Axes, legend, crosshair, last price ---------------------------------------------
 
 function axisTicks(m) {
-  const count = Math.max(2, Math.floor(m.plot.height / 48));
+  const count = Math.max(3, Math.floor(m.plot.height / 40));
   if (m.log) {
     const out = [];
     const step = niceStep(m.max - m.min, count);
