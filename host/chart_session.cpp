@@ -206,6 +206,7 @@ ApiResult ChartSession::Describe() const {
                       {"params", limits_.params},
                       {"tools", limits_.tools},
                       {"outputs", limits_.outputs},
+                      {"sessionOutputs", limits_.sessionOutputs},
                       {"answerValues", limits_.answerValues},
                       {"blankBars", limits_.blankBars},
                       {"marginBars", limits_.marginBars}}}}};
@@ -236,6 +237,16 @@ ApiResult ChartSession::SetPane(size_t index, const json& request) {
   pane->runner->Parser()->GetOutputCount(&outputs);
   if (static_cast<size_t>(outputs) > limits_.outputs)
     return ApiError(413, "a pane shows at most " + std::to_string(limits_.outputs) + " outputs; this formula has " +
+                             std::to_string(outputs));
+  // Every output keeps a series over all the bars: the session's outputs are bounded together.
+  size_t others = 0;
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    int32_t n = 0;
+    if (i != index && panes_[i]->runner->Parser()->GetOutputCount(&n)) others += static_cast<size_t>(n);
+  }
+  if (others + static_cast<size_t>(outputs) > limits_.sessionOutputs)
+    return ApiError(413, "the panes of a page show at most " + std::to_string(limits_.sessionOutputs) +
+                             " outputs together; the others have " + std::to_string(others) + ", this formula " +
                              std::to_string(outputs));
   AssignOutputColours(pane->runner->Parser());
   if (!pane->runner->Calculator()->SetDataProvider(&bars_)) return ApiError(500, "the calculator refused the bars");

@@ -28,6 +28,7 @@ struct SessionLimits {
   size_t params = 16;
   size_t tools = 200;
   size_t outputs = 64;           // outputs of one pane's formula
+  size_t sessionOutputs = 128;   // outputs of all panes together
   size_t answerValues = 250000;  // outputs x bars in one render answer
   int64_t blankBars = 500;       // empty bar slots a view may show after the last bar
   int64_t marginBars = 2000;     // bars an answer may carry on either side of the view

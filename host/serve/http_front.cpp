@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -185,6 +186,10 @@ int Fail(int fd) {
 }  // namespace
 
 HttpFront::HttpFront(FrontLimits limits) : limits_(limits) {
+  // Every connection is a descriptor: stay below the process's limit, with room for the rest.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    limits_.connections = std::min<size_t>(limits_.connections, files.rlim_cur > 64 ? files.rlim_cur - 32 : 16);
   set_payload_max_length(limits_.bodyBytes);
   set_keep_alive_max_count(limits_.requestsPerConnection);
   set_keep_alive_timeout(static_cast<time_t>(limits_.idleTime.count()));
@@ -299,6 +304,8 @@ void HttpFront::Accept() {
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
     const int fd = accept4(listen_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    // Out of descriptors: make room, or leave the connection waiting for the next round.
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && EvictOne()) continue;
     if (fd < 0) return;
     if (connections_.size() >= limits_.connections && !EvictOne()) {
       close(fd);

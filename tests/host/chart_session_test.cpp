@@ -315,7 +315,15 @@ TEST_F(ChartSessionTest, AnswersAreBounded) {
   EXPECT_NE(many.body["error"].get<std::string>().find("4"), std::string::npos);
   ASSERT_EQ(s.SetPane(0, {{"formula", "A:C;B:O;"}}).status, 200);
   EXPECT_EQ(s.Render(View(5400, 5549)).status, 200);  // (2 outputs + candles) x 150 bars
-  auto big = s.Render(View(5300, 5549));              // 3 x 250 bars
+  // The panes together: 2 + 3 outputs where 4 are allowed; replacing pane 0 counts it once.
+  abacor_host::SessionLimits together;
+  together.sessionOutputs = 4;
+  ChartSession t(bars_, together);
+  ASSERT_EQ(t.SetPane(0, {{"formula", "A:C;B:O;"}}).status, 200);
+  EXPECT_EQ(t.SetPane(1, {{"formula", "A:C;B:O;C1:H;"}}).status, 413);
+  EXPECT_EQ(t.SetPane(1, {{"formula", "A:C;B:O;"}}).status, 200);
+  EXPECT_EQ(t.SetPane(0, {{"formula", "A:C;B:O;"}}).status, 200);
+  auto big = s.Render(View(5300, 5549));  // 3 x 250 bars
   EXPECT_EQ(big.status, 413);
   EXPECT_NE(big.body["error"].get<std::string>().find("750"), std::string::npos);
   json margin = View(5400, 5449);
