@@ -180,7 +180,7 @@ double TabsHeight(SWindow* w, double width, double scale) {
     if (i < tabs->GetItemCount()) {
       auto it = tabs->Item(i).find(L"title");
       std::string title = it == tabs->Item(i).end() ? "" : Utf8(it->second);
-      itemW = Measure(title, font).w + 2 * metric::kTabPad * scale;
+      itemW = std::ceil(Measure(title, font).w) + (2 * metric::kTabPad + 2) * scale;
       if (tabs->Item(i).count(L"more_icon") != 0) itemW += (metric::kTabTail + 4) * scale;
     }
     if (x > 0 && x + itemW > width) {
@@ -386,9 +386,11 @@ void LayoutInside(SWindow* w, double scale) {
         return;
       }
       bool page = w->GetParent() != nullptr && KindOf(w->GetParent()) == Kind::Pages;
-      double pad = page ? metric::kPad * scale : 0;
-      if (!w->GetAttribute(L"anchor").empty()) pad = metric::kPad * scale;
-      LayoutFlow(w, Box{box.x + pad, box.y + pad, box.w - 2 * pad, box.h - 2 * pad}, scale);
+      bool padded = page || !w->GetAttribute(L"anchor").empty() || !w->GetAttribute(L"dock").empty();
+      double pad = padded ? metric::kPad * scale : 0;
+      // A docked bar holds one row of controls in its middle.
+      double top = w->GetAttribute(L"dock").empty() ? pad : std::max(0.0, (box.h - metric::kControlH * scale) / 2);
+      LayoutFlow(w, Box{box.x + pad, box.y + top, box.w - 2 * pad, box.h - 2 * top}, scale);
       LayoutLoose(w, box, scale);
       return;
     }

@@ -369,9 +369,9 @@ void Painter::Tabs(SWindow* w, const Box& b) {
       title = it == tabs->Item(i).end() ? "" : Utf8(it->second);
       tail = tabs->Item(i).count(L"more_icon") != 0;
     }
-    double itemW =
-        add ? metric::kTabAddW * m_s
-            : TextWidthOf(title, font) + 2 * metric::kTabPad * m_s + (tail ? (metric::kTabTail + 4) * m_s : 0);
+    double itemW = add ? metric::kTabAddW * m_s
+                       : std::ceil(TextWidthOf(title, font)) + (2 * metric::kTabPad + 2) * m_s +
+                             (tail ? (metric::kTabTail + 4) * m_s : 0);
     if (x > b.x && x + itemW > b.Right()) {
       x = b.x;
       y += rowH;
