@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
@@ -41,6 +42,7 @@ struct State {
   std::map<Window, WindowId> ids;
   WindowId next = 1;
   PangoContext* pango = nullptr;
+  cairo_device_t* device = nullptr;  // Cairo's state for the connection
 };
 
 State& S() {
@@ -356,8 +358,20 @@ void Close() {
   }
   s.windows.clear();
   s.ids.clear();
+  if (s.device != nullptr) {
+    cairo_device_finish(s.device);
+    cairo_device_destroy(s.device);
+    s.device = nullptr;
+  }
   XCloseDisplay(s.dpy);
   s.dpy = nullptr;
+  // The font caches live for the process; freeing them at the end keeps
+  // leak checkers to the program's own memory.
+  if (s.pango != nullptr) g_object_unref(s.pango);
+  s.pango = nullptr;
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 bool IsOpen() { return S().dpy != nullptr; }
@@ -453,6 +467,7 @@ void Present(WindowId id, const DrawList& ops, int width, int height) {
   }
   cairo_surface_t* surface =
       cairo_xlib_surface_create(s.dpy, w->backing, DefaultVisual(s.dpy, s.screen), width, height);
+  if (s.device == nullptr) s.device = cairo_device_reference(cairo_surface_get_device(surface));
   cairo_t* cr = cairo_create(surface);
   DrawOps(cr, ops);
   cairo_destroy(cr);

@@ -79,7 +79,11 @@ class Vitrine:
             text += "end %d\n" % len(config)
             with open(os.path.join(self.home, "app.cfg"), "w") as f:
                 f.write(text)
-        env = {"PATH": "/usr/bin:/bin", "HOME": self.home, "DISPLAY": display, "LANG": lang, "VITRINE_HOME": self.home}
+        env = {"PATH": "/usr/bin:/bin", "HOME": self.home, "DISPLAY": display, "LANG": lang, "VITRINE_HOME": self.home,
+               "LSAN_OPTIONS": "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         self.proc = subprocess.Popen([VITRINE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, env=env, text=True)
         self.cmd("sync")
