@@ -321,12 +321,32 @@ struct MomentWindow {
   double spread = 0.0;
 
   bool AnyMissing() const { return missing > 0.0; }
-  bool Slidable() const { return outside == 0.0 && s1.Finite() && s2.Finite(); }
+  // One test for the six: a NaN or an infinity carries through the sum.
+  bool Slidable() const { return outside == 0.0 && std::isfinite(s1.hi + s1.lo + s1.err + s2.hi + s2.lo + s2.err); }
 
   void Slide(double in, const double* out, int32_t) {
     settled = 0.0;
     run = in == newest ? run + 1.0 : 1.0;
     newest = in;
+    if (out != nullptr && Plain(in) && Plain(*out)) {
+      // The usual step, both values ordinary: one bound for the two.
+      const double x = *out;
+      double t1 = 0.0, t2 = 0.0;
+      exact::TwoSum(s1.hi, in, &s1.hi, &t1);
+      exact::TwoSum(s1.hi, -x, &s1.hi, &t2);
+      s1.lo += t1 + t2;
+      double pIn = 0.0, eIn = 0.0, pOut = 0.0, eOut = 0.0;
+      exact::TwoSquare(in, &pIn, &eIn);
+      exact::TwoSquare(x, &pOut, &eOut);
+      double u1 = 0.0, u2 = 0.0;
+      exact::TwoSum(s2.hi, pIn, &s2.hi, &u1);
+      exact::TwoSum(s2.hi, -pOut, &s2.hi, &u2);
+      s2.lo += (u1 + u2) + (eIn - eOut);
+      // Each of the three roundings of a sum is at most 2^-53 of its size.
+      s1.err += (std::fabs(t1) + std::fabs(t2) + std::fabs(s1.lo)) * 0x1p-53;
+      s2.err += (std::fabs(u1) + std::fabs(u2) + std::fabs(eIn) + std::fabs(eOut) + 2.0 * std::fabs(s2.lo)) * 0x1p-53;
+      return;
+    }
     Step(in, 1.0);
     if (out != nullptr) Step(*out, -1.0);
   }
@@ -396,6 +416,12 @@ struct MomentWindow {
     double e = 0.0;
     exact::TwoSquare(x, &p, &e);
     s2.Add2Bounded(sign * p, sign * e);
+  }
+
+  // A value that has one and is finite and not OutsideSquareRange.
+  static bool Plain(double x) {
+    const double a = std::fabs(x);
+    return HasValue(x) && a <= 0x1p448 && (a >= 0x1p-448 || a == 0.0);
   }
 
   // The spread from the estimates, when their bounds settle its rounding.
@@ -836,21 +862,11 @@ int32_t Aggregate(const builtin::Call& c, int32_t e, int32_t n, const Source& sr
 }
 
 // Bar b computed without its window (a shortcut: a period of one, none or
-// below one). Drops what the block holds for b and later bars, which no
-// longer match their data when b was recomputed after an update; a look-back
-// read leaves the block alone.
+// below one): drops what the block holds for b and later bars
+// (builtin::Forget).
 inline void Bypass(const builtin::Call& c, int32_t e) {
-  if (c.rec->kinds[e] != OPK_STATE) return;
-  const int32_t slot = static_cast<int32_t>(c.rec->values[e].Low32() & 0xFFFFu);
-  if (slot == 0xFFFF || c.ctx->store->SeriesLength(OPK_STATE, slot) < 3) return;
-  double* s = c.ctx->store->GetSeries(OPK_STATE, slot, false, 3);
-  if (s == nullptr) return;
-  const SeriesStore::MarkBit mark = builtin::VisitMark(c, e);
-  const bool visited = mark.word != nullptr && (*mark.word & mark.bit) != 0;
-  if (visited && static_cast<double>(c.b) < s[2]) return;
-  // The cells every Layout shares: PREV_BAR and LAST_BAR.
-  if (s[1] >= static_cast<double>(c.b)) s[1] = -1.0;
-  if (s[2] >= static_cast<double>(c.b)) s[2] = -1.0;
+  using L = Layout<SumWindow>;  // every layout has the bars in the same cells
+  builtin::Forget(c, e, L::PREV_BAR, L::LAST_BAR);
 }
 
 // Where a column walk ended: the aggregates at its last two bars.
