@@ -227,7 +227,10 @@ int32_t BuiltinVolat(const ExprRecord* rec, double* out, CalcContext* ctx, int32
   int32_t n = 0;
   bool ok = false;
   if (int32_t rc = builtin::ReadPeriod(c, 3, &n, &ok)) return rc;
-  if (!ok || n < 2 || static_cast<int64_t>(c.b) + 1 < n) return EVAL_OK;
+  if (!ok || n < 2 || static_cast<int64_t>(c.b) + 1 < n) {
+    window::Bypass(c, 1);
+    return EVAL_OK;
+  }
   const LogReturnSource src{c};
   double sum = INVALID_VALUE;
   if (int32_t rc = window::Aggregate<window::SumWindow>(c, 1, n - 1, src, [&](window::SumWindow& a) {
