@@ -52,6 +52,7 @@ const char* const kFormulas[] = {
     "A:COVAR(C,O,8);",
     "A:RELATE(C,H,8);",
     "A:VOLAT(C,8);",
+    "A:XMA(C,5);",
     "A:STD(SUM(C,3),6)+WMA(MA(C,4),5)+AVEDEV(STD(C,4),3);",
     "M:=MA(C,4);A:SUM(M,9)+STD(M,5)+COVAR(M,C,6)+MULAR(M/C,3);",
 };
@@ -108,6 +109,15 @@ RoughBars Tail(const RoughBars& all, int32_t first) {
   return tail;
 }
 
+// Calculates bars first..last as a stream does: a formula whose values
+// depend on later bars (the parser asks for a whole recalculation) gets
+// every bar again.
+bool Recalculate(IIndexParser& parser, IIndexCalculator& calc, int32_t first, int32_t last, bool force) {
+  bool whole = false;
+  if (parser.GetRecalcAll(&whole) && whole) return calc.Calculate(0, last, true);
+  return calc.Calculate(first, last, force);
+}
+
 // A tick on the newest of `total` bars, as RoughBarsProvider::Retick makes it.
 void Retick(RoughBars* bars, int32_t total, double delta) {
   const size_t last = static_cast<size_t>(total - 1);
@@ -145,11 +155,11 @@ TEST_P(WindowHistory, PrependedHistoryKeepsTheBitsOfEveryWindow) {
         const double delta = 0.01 * static_cast<double>(1 + rng() % 4);
         withHistory.Retick(delta);
         Retick(&all, total, delta);
-        ASSERT_TRUE(calc->Calculate(total - 1, total - 1, true));
+        ASSERT_TRUE(Recalculate(*parser, *calc, total - 1, total - 1, true));
       }
       const int32_t next = std::min(all.bars, total + 1 + static_cast<int32_t>(rng() % 12));
       withHistory.SetTotal(next);
-      ASSERT_TRUE(calc->Calculate(total - static_cast<int32_t>(rng() % 2), next - 1, false));
+      ASSERT_TRUE(Recalculate(*parser, *calc, total - static_cast<int32_t>(rng() % 2), next - 1, false));
       total = next;
     }
     const std::vector<double> longer = Output(*calc, all.bars);
