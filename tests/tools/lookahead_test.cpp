@@ -6,6 +6,7 @@
 // table marks as looking at later bars or at the whole range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
