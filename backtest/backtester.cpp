@@ -121,7 +121,7 @@ bool Backtester::Prepare(const std::string& formula, const Params& params, const
     if (compileError->code == 0) *error = "the formula cannot be compiled";
     return false;
   }
-  if (!FindSignalOutputs(runner_->Parser(), options_, &outputs_, error)) return false;
+  if (!FindSignalOutputs(*runner_, options_, &outputs_, error)) return false;
   lookAhead_ = LookAheadFunctions(formula);
   bool forward = false, whole = false;
   runner_->Parser()->GetExtendForward(&forward);

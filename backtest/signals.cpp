@@ -103,19 +103,14 @@ int32_t BarCount(IIndexDataProvider* bars) {
 
 }  // namespace
 
-std::vector<std::string> OutputNames(IIndexParser* parser) {
+bool FindSignalOutputs(const abacor_host::FormulaRunner& runner, const Options& options, SignalOutputs* out,
+                       std::string* error) {
+  IIndexParser* parser = runner.Parser();
   std::vector<std::string> names;
-  int32_t count = 0;
-  if (!parser || !parser->GetOutputCount(&count)) return names;
-  for (int32_t i = 0; i < count; ++i) names.push_back(abacor_host::OutputName(parser, i));
-  return names;
-}
-
-bool FindSignalOutputs(IIndexParser* parser, const Options& options, SignalOutputs* out, std::string* error) {
-  const std::vector<std::string> names = OutputNames(parser);
+  for (const auto& name : runner.OutputNames()) names.push_back(name.text);
   SignalOutputs found;
-  if (!Resolve(names, options.buy, "--buy", {"buy", "enterlong"}, &found.buy, error)) return false;
-  if (!Resolve(names, options.sell, "--sell", {"sell", "exitlong"}, &found.sell, error)) return false;
+  if (!Resolve(names, options.buy, "--buy", {"BUY", "ENTERLONG"}, &found.buy, error)) return false;
+  if (!Resolve(names, options.sell, "--sell", {"SELL", "EXITLONG"}, &found.sell, error)) return false;
   if (!options.buyPrice.empty() && !Resolve(names, options.buyPrice, "--buy-price", {}, &found.buyPrice, error))
     return false;
   if (!options.sellPrice.empty() && !Resolve(names, options.sellPrice, "--sell-price", {}, &found.sellPrice, error))

@@ -30,13 +30,10 @@ struct Signals {
   std::vector<double> buyPrice, sellPrice;  // empty without a price output; NaN where it has no usable price
 };
 
-// The names of a compiled formula's outputs as the command line prints them
-// (UTF-8; "#i" for an output without a name).
-std::vector<std::string> OutputNames(IIndexParser* parser);
-
-// Finds the signal outputs; false with a message naming what is missing and
-// the outputs the formula has.
-bool FindSignalOutputs(IIndexParser* parser, const Options& options, SignalOutputs* out, std::string* error);
+// Finds the signal outputs of a compiled formula by their names as shown (any
+// case); false with a message naming what is missing and the outputs the formula has.
+bool FindSignalOutputs(const abacor_host::FormulaRunner& runner, const Options& options, SignalOutputs* out,
+                       std::string* error);
 
 // Whether an output value fires a signal: a value beyond the engine's
 // tolerance for a condition (1e-7).

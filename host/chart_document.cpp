@@ -32,7 +32,15 @@ bool DrawnInPaletteColours(IIndexParser* parser, int32_t output) {
   return false;
 }
 
-// Whether the formula draws candles of its own (DRAWKLINE).
+// Formula records carry the engine's GBK texts; the page is UTF-8.
+void ConvertTexts(std::vector<TarnDrawInfo::GraphDrawInfo>& records) {
+  for (auto& r : records)
+    for (auto& t : r.texts)
+      for (auto& item : t.items) item.text = GbkToUtf8(item.text);
+}
+
+}  // namespace
+
 bool DrawsCandles(IIndexParser* parser) {
   int32_t count = 0;
   parser->GetOutputCount(&count);
@@ -42,15 +50,6 @@ bool DrawsCandles(IIndexParser* parser) {
   }
   return false;
 }
-
-// Formula records carry the engine's GBK texts; the page is UTF-8.
-void ConvertTexts(std::vector<TarnDrawInfo::GraphDrawInfo>& records) {
-  for (auto& r : records)
-    for (auto& t : r.texts)
-      for (auto& item : t.items) item.text = GbkToUtf8(item.text);
-}
-
-}  // namespace
 
 void AssignOutputColours(IIndexParser* parser) {
   int32_t count = 0;
@@ -84,7 +83,7 @@ bool ChartDocument::AddPane(const std::string& formula, const std::vector<std::p
     // The price pane shows the bars as candles beneath the formula's drawing.
     pane.candles = std::make_unique<FormulaRunner>();
     CompileError ignored;
-    if (!pane.candles->Compile("DRAWKLINE(HIGH,OPEN,LOW,CLOSE);", {}, &ignored)) pane.candles.reset();
+    if (!pane.candles->Compile(kCandleFormula, {}, &ignored)) pane.candles.reset();
   }
   panes_.push_back(std::move(pane));
   return true;
@@ -174,14 +173,13 @@ void ChartDocument::DrawLegend(SvgWriter& svg, const PaneGeometry& geo, Pane& pa
   int32_t count = 0;
   parser->GetOutputCount(&count);
   double x = geo.Plot().left + 6;
-  for (int32_t i = 0; i < count; ++i) {
-    char name[64] = {};
+  const std::vector<OutputName>& names = pane.runner->OutputNames();
+  for (int32_t i = 0; i < count && static_cast<size_t>(i) < names.size(); ++i) {
     bool hidden = false;
-    parser->GetOutputName(i, name, sizeof name);
     parser->IsOutputHidden(i, &hidden);
-    if (!name[0] || hidden) continue;
+    if (!names[static_cast<size_t>(i)].named || hidden) continue;
     double v = 0;
-    std::string text = GbkToUtf8(name);
+    std::string text = names[static_cast<size_t>(i)].text;
     if (pane.runner->Calculator()->GetOutputValue(i, last, &v)) {
       char buf[32];
       std::snprintf(buf, sizeof buf, ": %.3f", v);

@@ -121,7 +121,7 @@ void GoldenCross(int reps) {
   Outcome outcome;
   const Timing beyond = Time(reps, [&] { tester.TradeCalculated(bars, 0, n - 1, &outcome); });
   SignalOutputs outputs;
-  FindSignalOutputs(runner.Parser(), tester.Settings(), &outputs, &error);
+  FindSignalOutputs(runner, tester.Settings(), &outputs, &error);
   Signals signals;
   PrepareSignals(n, outputs, &signals);
   const Timing read = Time(reps, [&] { ReadSignals(runner.Calculator(), 0, n - 1, outputs, &signals); });
@@ -204,7 +204,7 @@ void WalkForward(const char* name, const char* formula, int32_t n, int reps) {
   abacor_host::FormulaRunner& runner = tester.Runner();
   Signals walked;
   SignalOutputs outputs;
-  FindSignalOutputs(runner.Parser(), options, &outputs, &error);
+  FindSignalOutputs(runner, options, &outputs, &error);
   const Timing walk = Time(reps, [&] { WalkForwardSignals(&runner, &bars.Provider(), outputs, &walked); });
   runner.Calculate(&bars.Provider(), 0, n - 1);
   bool whole = false;

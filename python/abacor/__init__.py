@@ -182,7 +182,7 @@ class Formula:
 
     @property
     def outputs(self):
-        """The output names, as `abacor run` prints them ("#i" for an output without a name)."""
+        """The output names, as `abacor run` prints them: as written, or readable ones for outputs without a name."""
         return list(self._outputs)
 
     @property

@@ -79,9 +79,9 @@ def test_trades_and_equity_equal_an_independent_loop():
         values = formula.run(bars)
         got = formula.backtest(bars, **options)
         assert got.look_ahead == [] and got.hindsight is None
-        price = {key: oracle.usable_prices(values[options[key].lower()]) if key in options else None
+        price = {key: oracle.usable_prices(values[options[key]]) if key in options else None
                  for key in ("buy_price", "sell_price")}
-        want, equity, skipped = oracle.backtest(bars, oracle.fires(values["buy"]), oracle.fires(values["sell"]),
+        want, equity, skipped = oracle.backtest(bars, oracle.fires(values["BUY"]), oracle.fires(values["SELL"]),
                                                 **price, **{k: v for k, v in options.items() if "price" not in k})
         where = f"case {case}: {text} {options}"
         assert len(got.trades) == len(want), where

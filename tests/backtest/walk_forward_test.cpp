@@ -162,7 +162,7 @@ TEST(WalkForward, WithoutLookAheadTheWholeHistoryGivesTheSameSignals) {
       options.buyPrice = "P";
       SignalOutputs outputs;
       std::string error;
-      ASSERT_TRUE(FindSignalOutputs(runner.Parser(), options, &outputs, &error)) << error;
+      ASSERT_TRUE(FindSignalOutputs(runner, options, &outputs, &error)) << error;
       Signals whole, walked;
       ASSERT_TRUE(HindsightSignals(&runner, &bars, outputs, &whole));
       ASSERT_TRUE(WalkForwardSignals(&runner, &bars, outputs, &walked));
@@ -211,9 +211,9 @@ TEST(Signals, MissingOutputsAreNamed) {
     const char* want;
   };
   const Case cases[] = {
-      {"UP:C>O; DOWN:C<O;", "", "no output named buy or enterlong"},
-      {"UP:C>O; DOWN:C<O;", "up", "no output named sell or exitlong"},
-      {"BUY:C>O; SELL:C<O;", "nope", "--buy: the formula has no output named \"nope\"; its outputs are buy, sell"},
+      {"UP:C>O; DOWN:C<O;", "", "no output named BUY or ENTERLONG"},
+      {"UP:C>O; DOWN:C<O;", "up", "no output named SELL or EXITLONG"},
+      {"BUY:C>O; SELL:C<O;", "nope", "--buy: the formula has no output named \"nope\"; its outputs are BUY, SELL"},
       {"EnterLong:C>O; ExitLong:C<O;", "", ""},
   };
   for (const Case& c : cases) {

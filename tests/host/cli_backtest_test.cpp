@@ -73,8 +73,8 @@ TEST(CliBacktest, HostileInputGetsAMessageAndAnExitCode) {
        "--svg draws a heat map of two swept parameters"},
       {"--bars " + Sample() + " " + Sample() + golden + " --trades t.csv", 2, "--trades takes one --bars file"},
       {"--bars " + Sample() + " --formula 'UP:C>O; DOWN:C<O;'", 2,
-       "no output named buy or enterlong (name the signals, e.g. BUY:CROSS(MA(C,5),MA(C,20)); or pick them with "
-       "--buy); its outputs are up, down"},
+       "no output named BUY or ENTERLONG (name the signals, e.g. BUY:CROSS(MA(C,5),MA(C,20)); or pick them with "
+       "--buy); its outputs are UP, DOWN"},
       {"--bars " + Sample() + " --formula 'BUY:C>O; SELL:C<O;' --sell-price NOPE", 2,
        "--sell-price: the formula has no output named \"NOPE\""},
       {"--bars " + Sample() + " --formula 'BUY:MA(C,5; SELL:0;'", 1, "error 21 at line 1"},
