@@ -40,13 +40,15 @@ std::string Listed(const std::vector<std::string>& names) {
 }
 
 // An output named by an option, or the first of the default names present.
-bool Resolve(const std::vector<std::string>& names, const std::string& chosen, const char* option,
+// The output that serves as `what` (the buy signal ...): the one an option chose, or the
+// first of the default names present.
+bool Resolve(const std::vector<std::string>& names, const std::string& chosen, const char* what,
              const std::vector<const char*>& defaults, int32_t* index, std::string* error) {
   if (!chosen.empty()) {
     *index = IndexOf(names, chosen);
     if (*index >= 0) return true;
     *error =
-        std::string(option) + ": the formula has no output named \"" + chosen + "\"; its outputs are " + Listed(names);
+        "the formula has no output named \"" + chosen + "\" for the " + what + "; its outputs are " + Listed(names);
     return false;
   }
   for (const char* d : defaults) {
@@ -55,9 +57,9 @@ bool Resolve(const std::vector<std::string>& names, const std::string& chosen, c
   }
   std::string wanted;
   for (const char* d : defaults) wanted += (wanted.empty() ? "" : " or ") + std::string(d);
-  *error = "the formula has no output named " + wanted +
-           " (name the signals, e.g. BUY:CROSS(MA(C,5),MA(C,20)); or pick " + "them with " + option +
-           "); its outputs are " + Listed(names);
+  *error = "the formula has no output named " + wanted + " for the " + what +
+           " (name the signals, e.g. BUY:CROSS(MA(C,5),MA(C,20)); SELL:CROSS(MA(C,20),MA(C,5)); or choose the " +
+           "outputs with the buy and sell options); its outputs are " + Listed(names);
   return false;
 }
 
@@ -109,11 +111,11 @@ bool FindSignalOutputs(const abacor_host::FormulaRunner& runner, const Options& 
   std::vector<std::string> names;
   for (const auto& name : runner.OutputNames()) names.push_back(name.text);
   SignalOutputs found;
-  if (!Resolve(names, options.buy, "--buy", {"BUY", "ENTERLONG"}, &found.buy, error)) return false;
-  if (!Resolve(names, options.sell, "--sell", {"SELL", "EXITLONG"}, &found.sell, error)) return false;
-  if (!options.buyPrice.empty() && !Resolve(names, options.buyPrice, "--buy-price", {}, &found.buyPrice, error))
+  if (!Resolve(names, options.buy, "buy signal", {"BUY", "ENTERLONG"}, &found.buy, error)) return false;
+  if (!Resolve(names, options.sell, "sell signal", {"SELL", "EXITLONG"}, &found.sell, error)) return false;
+  if (!options.buyPrice.empty() && !Resolve(names, options.buyPrice, "buy price", {}, &found.buyPrice, error))
     return false;
-  if (!options.sellPrice.empty() && !Resolve(names, options.sellPrice, "--sell-price", {}, &found.sellPrice, error))
+  if (!options.sellPrice.empty() && !Resolve(names, options.sellPrice, "sell price", {}, &found.sellPrice, error))
     return false;
   for (int32_t i : {found.buy, found.sell, found.buyPrice, found.sellPrice}) {
     bool drawn = false;

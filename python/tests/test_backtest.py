@@ -213,7 +213,7 @@ def test_dask_backtest_equals_the_thread_pool(sample, tmp_path):
     ({"min_hold": 0.5}, ValueError, "min_hold takes a whole number"),
     ({"fill": "open"}, ValueError, "fill is next-open or close"),
     ({"walk_forward": 1}, ValueError, "walk_forward is True or False"),
-    ({"buy": "LONG"}, ValueError, "--buy: the formula has no output named \"LONG\""),
+    ({"buy": "LONG"}, ValueError, "the formula has no output named \"LONG\" for the buy signal"),
 ])
 def test_bad_options_are_named(sample, options, error, says):
     with pytest.raises(error) as e:

@@ -211,9 +211,10 @@ TEST(Signals, MissingOutputsAreNamed) {
     const char* want;
   };
   const Case cases[] = {
-      {"UP:C>O; DOWN:C<O;", "", "no output named BUY or ENTERLONG"},
-      {"UP:C>O; DOWN:C<O;", "up", "no output named SELL or EXITLONG"},
-      {"BUY:C>O; SELL:C<O;", "nope", "--buy: the formula has no output named \"nope\"; its outputs are BUY, SELL"},
+      {"UP:C>O; DOWN:C<O;", "", "no output named BUY or ENTERLONG for the buy signal"},
+      {"UP:C>O; DOWN:C<O;", "up", "no output named SELL or EXITLONG for the sell signal"},
+      {"BUY:C>O; SELL:C<O;", "nope",
+       "the formula has no output named \"nope\" for the buy signal; its outputs are BUY, SELL"},
       {"EnterLong:C>O; ExitLong:C<O;", "", ""},
   };
   for (const Case& c : cases) {

@@ -73,10 +73,10 @@ TEST(CliBacktest, HostileInputGetsAMessageAndAnExitCode) {
        "--svg draws a heat map of two swept parameters"},
       {"--bars " + Sample() + " " + Sample() + golden + " --trades t.csv", 2, "--trades takes one --bars file"},
       {"--bars " + Sample() + " --formula 'UP:C>O; DOWN:C<O;'", 2,
-       "no output named BUY or ENTERLONG (name the signals, e.g. BUY:CROSS(MA(C,5),MA(C,20)); or pick them with "
-       "--buy); its outputs are UP, DOWN"},
+       "no output named BUY or ENTERLONG for the buy signal (name the signals, e.g. BUY:CROSS(MA(C,5),MA(C,20)); "
+       "SELL:CROSS(MA(C,20),MA(C,5)); or choose the outputs with the buy and sell options); its outputs are UP, DOWN"},
       {"--bars " + Sample() + " --formula 'BUY:C>O; SELL:C<O;' --sell-price NOPE", 2,
-       "--sell-price: the formula has no output named \"NOPE\""},
+       "the formula has no output named \"NOPE\" for the sell price"},
       {"--bars " + Sample() + " --formula 'BUY:MA(C,5; SELL:0;'", 1, "error 21 at line 1"},
       {"--bars /nonexistent.csv" + golden, 2, "/nonexistent.csv: cannot open the file"},
       {"--bars '/nonexistent/*.csv'" + golden, 2, "--bars /nonexistent/*.csv: no file matches"},
