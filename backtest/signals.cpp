@@ -128,8 +128,6 @@ bool FindSignalOutputs(const abacor_host::FormulaRunner& runner, const Options& 
   return true;
 }
 
-bool Fires(double value, bool valid) { return valid && std::fabs(value) > kConditionTolerance; }
-
 void PrepareSignals(int32_t n, const SignalOutputs& outputs, Signals* out) {
   const size_t count = static_cast<size_t>(std::max(n, 0));
   out->buy.assign(count, 0);
@@ -166,23 +164,16 @@ bool WalkForwardSignals(abacor_host::FormulaRunner* runner, IIndexDataProvider* 
   bool ok = true;
   for (int32_t b = 0; b < n && ok; ++b) {
     newest.SetNewest(b);
-    // A formula that needs whole recalculations gets every bar again, as a live chart does.
-    ok = (whole ? calc->Calculate(0, b, true) : calc->Calculate(b, b, false)) && calc->PublishResults();
-    auto read = [calc, b](int32_t output, double* v) { return calc->GetOutputValue(output, b, v); };
-    double v = 0;
-    bool valid = read(outputs.buy, &v);
-    out->buy[b] = Fires(v, valid) ? 1 : 0;
-    valid = read(outputs.sell, &v);
-    out->sell[b] = Fires(v, valid) ? 1 : 0;
-    if (outputs.buyPrice >= 0) {
-      valid = read(outputs.buyPrice, &v);
-      out->buyPrice[b] = UsablePrice(v, valid);
+    if (!whole) {
+      // Each bar is calculated once, when it is the newest, and never again: it is read at the end.
+      ok = calc->Calculate(b, b, false);
+      continue;
     }
-    if (outputs.sellPrice >= 0) {
-      valid = read(outputs.sellPrice, &v);
-      out->sellPrice[b] = UsablePrice(v, valid);
-    }
+    // A formula that needs whole recalculations gets every bar again, as a live chart does, and
+    // the newest bar is read as it stands now.
+    ok = calc->Calculate(0, b, true) && calc->PublishResults() && ReadSignals(calc, b, b, outputs, out);
   }
+  if (ok && !whole) ok = calc->PublishResults() && ReadSignals(calc, 0, n - 1, outputs, out);
   // The calculator must not keep a provider that goes away here.
   calc->SetDataProvider(bars);
   return ok;

@@ -26,7 +26,7 @@ struct SignalOutputs {
 
 // The signals over every bar.
 struct Signals {
-  std::vector<uint8_t> buy, sell;           // 1 where the signal fires
+  std::vector<uint8_t> buy, sell;           // 1 where the output's value lies beyond 1e-7 (the engine's zero)
   std::vector<double> buyPrice, sellPrice;  // empty without a price output; NaN where it has no usable price
 };
 
@@ -34,10 +34,6 @@ struct Signals {
 // case); false with a message naming what is missing and the outputs the formula has.
 bool FindSignalOutputs(const abacor_host::FormulaRunner& runner, const Options& options, SignalOutputs* out,
                        std::string* error);
-
-// Whether an output value fires a signal: a value beyond the engine's
-// tolerance for a condition (1e-7).
-bool Fires(double value, bool valid);
 
 // The signals as the whole history computed at once shows them (hindsight for
 // a formula that looks at later bars). False when the calculation fails.

@@ -27,7 +27,7 @@ namespace {
 using namespace abacor_backtest;
 
 const char kGolden[] = "FAST:=MA(C,50); SLOW:=MA(C,200); BUY:CROSS(FAST,SLOW); SELL:CROSS(SLOW,FAST);";
-const char kGrid[] = "BUY:CROSS(MA(C,N),MA(C,M)); SELL:CROSS(MA(C,M),MA(C,N));";
+const char kGrid[] = "FAST:=MA(C,N); SLOW:=MA(C,M); BUY:CROSS(FAST,SLOW); SELL:CROSS(SLOW,FAST);";
 const char kTurns[] = "Z:=ZIG(3,10); BUY:Z>REF(Z,1) AND REF(Z,1)<REF(Z,2); SELL:Z<REF(Z,1) AND REF(Z,1)>REF(Z,2);";
 
 double CpuSeconds() {
