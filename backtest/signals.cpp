@@ -158,8 +158,10 @@ bool WalkForwardSignals(abacor_host::FormulaRunner* runner, IIndexDataProvider* 
   NewestBarProvider newest(bars);
   IIndexCalculator* calc = runner->Calculator();
   if (!calc->SetDataProvider(&newest)) return false;
-  bool whole = false;
+  bool whole = false, forward = false;
   runner->Parser()->GetRecalcAll(&whole);
+  runner->Parser()->GetExtendForward(&forward);
+  whole = whole || forward;
   PrepareSignals(n, outputs, out);
   bool ok = true;
   for (int32_t b = 0; b < n && ok; ++b) {
