@@ -84,7 +84,7 @@ bool ReadBlocks(IIndexCalculator* calc, int32_t output, int32_t first, int32_t l
 
 bool ReadFlags(IIndexCalculator* calc, int32_t output, int32_t first, int32_t last, std::vector<uint8_t>* flags) {
   uint8_t* out = flags->data();
-  // A cell without a value reads as a NaN (the no-value marker), which fires nothing.
+  // A cell without a value reads as a NaN (the no-value marker), which compares false: it fires nothing.
   return ReadBlocks(calc, output, first, last, [out](int32_t from, int32_t count, const double* v, const bool*) {
     for (int32_t k = 0; k < count; ++k) out[from + k] = std::fabs(v[k]) > kConditionTolerance;
   });

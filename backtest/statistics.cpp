@@ -103,7 +103,7 @@ void EquityWalk::Add(const double* e, int32_t count) {
   drawdown(i++);
   for (; i + 1 < count; i += 2) {
     moments(Pair{e[i], e[i + 1]} / Pair{e[i - 1], e[i]} - one, one);
-    // Both bars below the peak and above the threshold change nothing but `below`.
+    // Both bars below the peak and at or above the threshold change nothing but `below`.
     if (e[i] < peak && e[i + 1] < peak && e[i] >= threshold && e[i + 1] >= threshold) {
       below = true;
       continue;
