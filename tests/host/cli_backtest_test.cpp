@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -101,6 +102,36 @@ TEST(CliBacktest, ManyFilesGiveARowEachAndABadFileFailsOnlyItsOwn) {
       << "quoted as a csv cell: " << r.out;
   EXPECT_NE(r.out.find("\nmean (2 of 3),5550,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nmedian (2 of 3),5550,"), std::string::npos) << r.out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(CliBacktest, PicturesOfARunAndOfAGrid) {
+  const std::string run = testing::TempDir() + "run.svg", grid = testing::TempDir() + "grid.svg";
+  Result r = Cli("--bars " + Sample() + " --formula " + kGolden + " --param N=5 --from 5300 --svg " + run);
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string svg = ReadFile(run);
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find(">statistics</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">19.24%</text>"), std::string::npos) << "the total return of the table";
+  EXPECT_NE(svg.find("fill=\"#ffb43f\""), std::string::npos) << "entry marks";
+  EXPECT_NE(svg.find("fill-opacity=\"0.22\""), std::string::npos) << "drawdowns shaded";
+  r = Cli("--bars " + Sample() + " --formula " + kGolden + " --param N=5:15:5 --param M=1:2:1 --svg " + grid);
+  EXPECT_EQ(r.code, 2) << "M is not used: " << r.out;
+  r = Cli("--bars " + Sample() +
+          " --formula 'BUY:CROSS(MA(C,N),MA(C,M)); SELL:CROSS(MA(C,M),MA(C,N));' "
+          "--param N=5:15:5 --param M=20:40:10 --split 0.7 --svg " +
+          grid);
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string map = ReadFile(grid);
+  EXPECT_NE(map.find(">Sharpe ratio by N and M</text>"), std::string::npos);
+  EXPECT_NE(map.find(">out-of-sample</text>"), std::string::npos);
+  EXPECT_EQ(r.out.find("N    M  is return  is sharpe"), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n10  40    317.50%      0.651"), std::string::npos)
+      << "the best in-sample Sharpe first: " << r.out;
 }
 
 TEST(CliBacktest, JsonCarriesStatisticsAndTrades) {
