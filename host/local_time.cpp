@@ -9,11 +9,13 @@ namespace {
 // Every zone's offset from UTC is within a day, so the instants whose wall
 // clock shows a given day lie within a day before and after it.
 constexpr int64_t kReach = kSecondsPerDay;
-// The offsets are sampled at most this far apart: a zone's rules never change
-// twice, and back, within one day.
-constexpr int64_t kStep = kSecondsPerDay;
+// The offsets are sampled this far apart, ahead of the dates asked for. A
+// change and its return within a step would go unseen: the shortest stretch
+// of another offset in the zone files since 1900 lasted four days (Africa/
+// Freetown, 1939); most last months.
+constexpr int64_t kStep = 3 * kSecondsPerDay;
 // A jump forward longer than this starts afresh instead of sampling the gap.
-constexpr int64_t kLongestWalk = 8 * kSecondsPerDay;
+constexpr int64_t kLongestWalk = 10 * kSecondsPerDay;
 // Pieces kept behind the one in use (sorted data never looks back further).
 constexpr size_t kKeptPieces = 16;
 
@@ -81,7 +83,7 @@ bool LocalClock::Cover(int64_t lo, int64_t hi) {
     AddPiece(lo, offset);
   }
   while (coveredHi_ < hi) {
-    const int64_t next = std::min(coveredHi_ + kStep, hi);
+    const int64_t next = coveredHi_ + kStep;
     int64_t offset = 0;
     if (!Probe(next, &offset)) return false;
     if (offset == pieces_.back().offset) {
