@@ -189,14 +189,13 @@ void ChartDocument::DrawLegend(SvgWriter& svg, const PaneGeometry& geo, Pane& pa
   int32_t count = 0;
   parser->GetOutputCount(&count);
   double x = geo.Plot().left + 6;
-  for (int32_t i = 0; i < count; ++i) {
-    char name[64] = {};
+  const std::vector<OutputName>& names = pane.runner->OutputNames();
+  for (int32_t i = 0; i < count && static_cast<size_t>(i) < names.size(); ++i) {
     bool hidden = false;
-    parser->GetOutputName(i, name, sizeof name);
     parser->IsOutputHidden(i, &hidden);
-    if (!name[0] || hidden) continue;
+    if (!names[static_cast<size_t>(i)].named || hidden) continue;
     double v = 0;
-    std::string text = GbkToUtf8(name);
+    std::string text = names[static_cast<size_t>(i)].text;
     if (pane.runner->Calculator()->GetOutputValue(i, last, &v)) {
       char buf[32];
       std::snprintf(buf, sizeof buf, ": %.3f", v);

@@ -313,7 +313,7 @@ json ChartSession::PaneJson(Pane& pane, int32_t first, int32_t last, double lo, 
     parser->IsOutputHidden(index, &hidden);
     json css = parser->GetOutputColor(index, &colour) ? ColorToJson(TarnDrawInfo::GetColorByValue(colour), palette_)
                                                       : ColorToJson(TarnDrawInfo::GetDefaultColor(), palette_);
-    outputs.push_back({{"name", s.name}, {"hidden", hidden}, {"color", css}, {"values", s.values}});
+    outputs.push_back({{"name", s.name}, {"named", s.named}, {"hidden", hidden}, {"color", css}, {"values", s.values}});
     ++index;
   }
   return {{"min", geo.MinValue()},

@@ -42,12 +42,24 @@ std::string JsonString(const std::string& s) {
   return out + "\"";
 }
 
+// A name as a CSV field: quoted, with its quotes doubled, when it holds a
+// comma or a quote (a readable name such as "REF(C,1)").
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 void PrintTable(const std::vector<OutputSeries>& outputs, const CsvBarProvider& bars, int32_t first, int32_t last,
                 bool csv, std::ostream& out) {
   const bool withTime = bars.Bars().size() > 1 && bars.Bars()[1].time - bars.Bars()[0].time < 20 * 3600;
   const char* sep = csv ? "," : "\t";
   out << "bar" << sep << "date";
-  for (const auto& o : outputs) out << sep << o.name;
+  for (const auto& o : outputs) out << sep << (csv ? CsvField(o.name) : o.name);
   out << "\n";
   for (int32_t b = first; b <= last; ++b) {
     out << b << sep << FormatDateTime(bars.Bars()[b].time, withTime);

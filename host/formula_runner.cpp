@@ -33,7 +33,11 @@ bool FormulaRunner::Compile(const std::string& text, const std::vector<std::pair
   }
   const std::string body = StripByteOrderMark(text);
   const std::string engineText = Utf8ToGbk(body);
-  if (parser_->Compile(engineText, names, values)) return calculator_->SetIndexParser(parser_);
+  names_.clear();
+  if (parser_->Compile(engineText, names, values)) {
+    names_ = OutputDisplayNames(parser_, engineText);
+    return calculator_->SetIndexParser(parser_);
+  }
   ParseErrorInfo info{};
   parser_->GetErrorInfo(&info);
   if (error) {
@@ -61,9 +65,10 @@ std::vector<OutputSeries> FormulaRunner::ReadOutputs(int32_t first, int32_t last
   std::unique_ptr<bool[]> valid(new bool[n]);
   for (int32_t i = 0; i < count; ++i) {
     OutputSeries out;
-    char name[64] = {};
-    parser_->GetOutputName(i, name, sizeof name);
-    out.name = name[0] ? GbkToUtf8(name) : "#" + std::to_string(i);
+    if (static_cast<size_t>(i) < names_.size()) {
+      out.name = names_[static_cast<size_t>(i)].text;
+      out.named = names_[static_cast<size_t>(i)].named;
+    }
     parser_->GetOutputDrawType(i, &out.drawType);
     parser_->IsDrawFunctionOutput(i, &out.drawFunction);
     out.values.assign(n, std::numeric_limits<double>::quiet_NaN());

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "output_names.h"
+
 class IIndexParser;
 class IIndexCalculator;
 class IIndexDataProvider;
@@ -23,7 +25,8 @@ struct CompileError {
 };
 
 struct OutputSeries {
-  std::string name;  // the output's name, or "#i" for anonymous and drawing outputs
+  std::string name;    // the output's name as the formula wrote it, or a readable one (see output_names.h)
+  bool named = false;  // the formula named it
   int32_t drawType = 0;
   bool drawFunction = false;
   std::vector<double> values;  // one per bar of the range; NaN where there is no value
@@ -48,6 +51,8 @@ class FormulaRunner {
   bool Calculate(IIndexDataProvider* provider, int32_t first, int32_t last);
   // Every output over [first, last] of the published results.
   std::vector<OutputSeries> ReadOutputs(int32_t first, int32_t last) const;
+  // The outputs' names as shown, one per output of the compiled formula.
+  const std::vector<OutputName>& OutputNames() const { return names_; }
 
   IIndexParser* Parser() const { return parser_; }
   IIndexCalculator* Calculator() const { return calculator_; }
@@ -55,6 +60,7 @@ class FormulaRunner {
  private:
   IIndexParser* parser_ = nullptr;
   IIndexCalculator* calculator_ = nullptr;
+  std::vector<OutputName> names_;  // of the formula compiled last
 };
 
 // The formula text of a --formula argument: TEXT, or @FILE to read it from a file.

@@ -331,7 +331,7 @@ function drawLegend(plot, pane, index) {
     x += ctx.measureText(text).width + 14;
   }
   for (const out of pane.outputs) {
-    if (out.hidden || out.name.startsWith("#")) continue;
+    if (out.hidden || !out.named) continue;
     const v = out.values[k];
     const text = `${out.name}: ${v === null || v === undefined ? "-" : Number(v).toFixed(3)}`;
     ctx.fillStyle = (out.color && out.color.css) || "#e8e8e8";

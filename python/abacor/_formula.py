@@ -98,7 +98,8 @@ class Formula:
 
     @property
     def outputs(self):
-        """The output names, as the formula writes them."""
+        """The output names, as `abacor run` prints them: as the formula wrote
+        them, and readable ones for outputs without a name."""
         return list(self._outputs)
 
     @property

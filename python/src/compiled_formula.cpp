@@ -8,8 +8,6 @@
 
 #include <abacor/abacor.h>
 
-#include "text_encoding.h"
-
 namespace abacor_py {
 namespace {
 
@@ -17,19 +15,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A parameter as Python code gives it.
 constexpr const char* kPythonParam = "params={'NAME': value}";
 constexpr int64_t kFirstStamp = -2208988800LL * 1000000000LL;  // 1900-01-01 00:00
-
-// The names `abacor run` prints: the output's name, or "#i" when it has none.
-std::vector<std::string> NamesOf(IIndexParser* parser) {
-  std::vector<std::string> names;
-  int32_t count = 0;
-  if (!parser || !parser->GetOutputCount(&count)) return names;
-  for (int32_t i = 0; i < count; ++i) {
-    char name[64] = {};
-    parser->GetOutputName(i, name, sizeof name);
-    names.push_back(name[0] ? abacor_host::GbkToUtf8(name) : "#" + std::to_string(i));
-  }
-  return names;
-}
 
 std::vector<int32_t> NamedColumnsOf(IIndexParser* parser) {
   std::vector<int32_t> columns;
@@ -72,7 +57,7 @@ CompiledFormula::CompiledFormula(std::string text, Params params) : text_(std::m
   auto runner = std::make_unique<abacor_host::FormulaRunner>();
   ok_ = runner->Compile(text_, params_, &error_, kPythonParam);
   if (!ok_) return;
-  names_ = NamesOf(runner->Parser());
+  for (const abacor_host::OutputName& name : runner->OutputNames()) names_.push_back(name.text);
   namedColumns_ = NamedColumnsOf(runner->Parser());
   pool_.push_back(std::move(runner));
 }

@@ -1,4 +1,6 @@
 """Shared fixtures: the command line, the shipped sample read by pandas itself."""
+import csv
+import io
 import os
 import pathlib
 import subprocess
@@ -31,11 +33,11 @@ def cli_run(csv_path, formula, params=None, tz=None):
 
 
 def parse_cli_csv(out):
-    lines = out.strip("\n").split("\n")
-    names = lines[0].split(",")[2:]
+    rows = list(csv.reader(io.StringIO(out)))
+    names = rows[0][2:]
     columns = {n: [] for n in names}
-    for line in lines[1:]:
-        cells = line.split(",")[2:]
+    for row in rows[1:]:
+        cells = row[2:]
         for n, cell in zip(names, cells):
             columns[n].append(float(cell) if cell else None)
     return names, columns

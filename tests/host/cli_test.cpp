@@ -41,15 +41,21 @@ TEST(CliTest, RunPrintsEveryOutputPerBar) {
   Result r = Cli("run --bars " + Sample() + " --formula 'A:CLOSE; B:HIGH-LOW;' --from 0 --to 1 --format csv");
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out,
-            "bar,date,a,b\n0,1985-01-02,3.0800000000000001,0.10000000000000009\n"
+            "bar,date,A,B\n0,1985-01-02,3.0800000000000001,0.10000000000000009\n"
             "1,1985-01-03,3.1099999999999999,0.060000000000000053\n")
       << "csv keeps every digit of the doubles";
+}
+
+TEST(CliTest, CsvQuotesANameWithAComma) {
+  Result r = Cli("run --bars " + Sample() + " --formula 'REF(C,1);Q:C;' --from 1 --to 1 --format csv");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "bar,date,\"REF(C,1)\",Q");
 }
 
 TEST(CliTest, ParametersAndJson) {
   Result r = Cli("run --bars " + Sample() + " --param n=2 --formula 'M:MA(CLOSE,N);' --from 1 --to 1 --format json");
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("\"name\":\"m\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"name\":\"M\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"values\":[3.0949999999999998]"), std::string::npos) << r.out;
 }
 
@@ -185,14 +191,14 @@ TEST(CliTest, OutputsWithoutAColourGetDistinctColours) {
                  svg);
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string doc = ReadFile(svg);
-  const std::string dif = LegendColour(doc, "dif"), dea = LegendColour(doc, "dea"), macd = LegendColour(doc, "macd");
-  EXPECT_EQ(LegendColour(doc, "m"), "#ff3d3d") << "a colour keyword is kept";
+  const std::string dif = LegendColour(doc, "DIF"), dea = LegendColour(doc, "DEA"), macd = LegendColour(doc, "MACD");
+  EXPECT_EQ(LegendColour(doc, "M"), "#ff3d3d") << "a colour keyword is kept";
   EXPECT_FALSE(dif.empty());
   EXPECT_NE(dif, dea);
   EXPECT_NE(dea, macd);
   EXPECT_NE(dif, macd);
   EXPECT_EQ(dif, "#e8e8e8") << "the first line drawn in its colour gets the first palette colour";
-  EXPECT_EQ(LegendColour(doc, "mv"), "#e8e8e8") << "volume columns are drawn in rise and fall colours";
+  EXPECT_EQ(LegendColour(doc, "MV"), "#e8e8e8") << "volume columns are drawn in rise and fall colours";
   // The lines are drawn in their legend colours.
   EXPECT_NE(doc.find("stroke=\"" + dif + "\""), std::string::npos);
   EXPECT_NE(doc.find("stroke=\"" + dea + "\""), std::string::npos);

@@ -288,7 +288,7 @@ class BrowserTest(unittest.TestCase):
         def ma20_is_ma10():
             if not self.js("return abacorTest.idle()"):
                 return False
-            out = self.js("return abacorTest.result().panes[0].outputs.find((o) => o.name === 'ma20')")
+            out = self.js("return abacorTest.result().panes[0].outputs.find((o) => o.name === 'MA20')")
             first = self.js("return abacorTest.result().first")
             want = math.fsum(closes[last - 9: last + 1]) / 10
             return abs(out["values"][last - first] - want) < 1e-9 * want
