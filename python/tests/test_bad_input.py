@@ -136,14 +136,12 @@ def test_csv_files_that_do_not_parse_name_file_and_line(tmp_path, content, words
 
 
 @pytest.mark.parametrize("bar,words", [
-    ({"open": 1, "high": 2, "low": 0.5, "close": 1.5}, "no 'volume'"),
+    ({"open": 1, "high": 2, "low": 0.5, "volume": 1.5, "date": "2030-01-01"}, "no 'close'"),
     ({"open": 1, "high": 2, "low": 0.5, "close": "x", "volume": 1}, "'close' is not a number"),
     ({"open": 1, "high": 2, "low": 0.5, "close": 1, "volume": 1, "date": "1985-01-01"}, "is not after"),
     ({"open": 1, "high": 2, "low": 0.5, "close": 1, "volume": 1, "date": "1985-02-01"}, "is not after"),
     ({"open": 1, "high": 2, "low": 0.5, "close": 1, "volume": 1}, "has no date"),
     ({"open": 1, "high": 2, "low": 0.5, "close": 1, "volume": 1, "date": "soon"}, "is not a date"),
-    ({"open": 1, "high": 2, "low": 0.5, "close": 1, "volume": 1, "amount": 3, "date": "2030-01-01"},
-     "stream's bars have no 'amount'"),
     ([1, 2, 3], "a mapping or a Series"),
     (np.ones(5), "a mapping or a Series"),
 ])

@@ -68,7 +68,7 @@ def test_amount_is_read_when_present(sample):
 
 def test_columns_are_read_in_place(sample):
     frame = sample.astype(float)
-    cells, _, _ = abacor._bars.read_one(frame, frozenset()).view
+    cells, _, _, _ = abacor._bars.read_one(frame, abacor._bars.Reads(abacor._bars.COLUMNS, "")).view
     for i, name in enumerate(["Open", "High", "Low", "Close", "Volume"]):
         assert np.shares_memory(cells[i], frame[name].to_numpy())
 
