@@ -16,8 +16,10 @@ compare rows of one run only.
 4. grouped: one run over a (symbol, date) MultiIndex frame against
    groupby(level=symbol).apply(Formula.run) and against pandas' own groupby.
 5. stream: Stream.append of one bar, and of a DataFrame of bars.
-6. screen: abacor.screen with 1 and 2 worker threads; abacor.dask.screen of the
-   same market on a two-worker LocalCluster from CSV files and from frames.
+6. screen: abacor.screen with 1 and 2 worker threads (and the minor page
+   faults of one screen); abacor.dask.screen of the same market on a
+   two-worker LocalCluster from CSV files, from frames and from a dask
+   DataFrame indexed by symbol.
 
     PYTHONPATH=build/python bench/python/bench_python.py [--build build] [--quick]
 
@@ -27,6 +29,7 @@ still runs, used by the test suite); its numbers mean nothing.
 import argparse
 import os
 import pathlib
+import resource
 import statistics
 import subprocess
 import sys
@@ -76,6 +79,12 @@ def wall_cpu(work):
     wall, cpu = time.perf_counter(), time.process_time()
     result = work()
     return result, time.perf_counter() - wall, time.process_time() - cpu
+
+
+def minor_faults(work):
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+    work()
+    return resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before
 
 
 def ms(seconds):
@@ -132,7 +141,7 @@ def bench_grouped(abacor, symbols, bars_each, reps):
         close = multi["close"].groupby(level="symbol")
         ma20 = close.rolling(20).mean().droplevel(0)
         ma50 = close.rolling(50).mean().droplevel(0)
-        e = close.transform(lambda s: s.ewm(span=12, adjust=False).mean())
+        e = close.ewm(span=12, adjust=False).mean().droplevel(0)
         up = (ma20 > ma50).astype(float)
         before = up.groupby(level="symbol").shift()
         return pd.DataFrame({"golden": ((up > 0) & (before == 0)).astype(float), "ma20": ma20, "ma50": ma50, "e": e})
@@ -162,8 +171,10 @@ def bench_screen(abacor, symbols, bars_each, reps, dask_too):
     for workers in (1, 2):
         runs = [wall_cpu(lambda: abacor.screen(FORMULA, market, workers=workers)) for _ in range(reps)]
         walls[workers] = statistics.median(r[1] for r in runs), statistics.median(r[2] for r in runs)
+    faults = [minor_faults(lambda: abacor.screen(FORMULA, market, workers=w)) for w in (1, 2)]
     print(f"screen, {symbols} x {bars_each} bars: 1 worker {walls[1][0]:.3f} s wall ({walls[1][1]:.3f} s CPU),"
-          f" 2 workers {walls[2][0]:.3f} s wall ({walls[2][1]:.3f} s CPU)")
+          f" 2 workers {walls[2][0]:.3f} s wall ({walls[2][1]:.3f} s CPU); minor page faults of one screen:"
+          f" {faults[0]:,} with 1 worker, {faults[1]:,} with 2")
     if not dask_too:
         return
     import dask.dataframe as dd

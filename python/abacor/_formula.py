@@ -87,7 +87,7 @@ class Formula:
         self._outputs = list(self._compiled.outputs)
         # An Index built once: a DataFrame made with a list of names would infer its kind every time.
         self._output_index = pd.Index(self._outputs, dtype=object)
-        self._required = _bars.required_columns(self._compiled.named_columns, text)
+        self._reads = _bars.Reads(self._compiled.named_columns, text)
 
     def __reduce__(self):
         return (Formula, (self._text, dict(self._params) or None))
@@ -109,8 +109,9 @@ class Formula:
 
     @property
     def columns(self):
-        """The columns the formula reads (the bars need these), in the engine's order."""
-        return [name for name in _bars.COLUMNS if name in self._required]
+        """The columns the formula reads, in the engine's order (the bars need
+        all of them but amount, which has no value where it is missing)."""
+        return [name for name in _bars.COLUMNS if name in self._reads.columns]
 
     def run(self, bars, *, workers=None, booleans=False):
         """Every output over every bar: a DataFrame with the bars' index and
@@ -129,9 +130,10 @@ class Formula:
         `booleans=True` returns the outputs that hold only 0, 1 and no value
         as pandas' nullable boolean; a list of output names asks for those.
         """
+        workers = workers_of(workers)
         if _bars.is_panel(bars):
-            return self._run_panel(bars, workers_of(workers), booleans)
-        instrument = _bars.read_one(bars, self._required)
+            return self._run_panel(bars, workers, booleans)
+        instrument = _bars.read_one(bars, self._reads)
         values, found = self._compiled.run(instrument.view)
         if found is not None:
             raise BarsError(_bars.problem_message(found, instrument))
@@ -139,7 +141,7 @@ class Formula:
         return _as_booleans(frame, values, self._outputs, booleans)
 
     def _run_panel(self, bars, workers, booleans):
-        panel = _bars.Panel(bars, self._required)
+        panel = _bars.Panel(bars, self._reads)
         values, problems = self._compiled.run_many([i.view for i in panel.instruments], workers)
         for s, found in enumerate(problems):
             if found is not None:
@@ -175,7 +177,7 @@ class Stream:
     def __init__(self, formula, bars):
         if _bars.is_panel(bars):
             raise BarsError("a stream follows one instrument; the bars have a symbol column or a MultiIndex")
-        instrument = _bars.read_one(bars, formula._required)
+        instrument = _bars.read_one(bars, formula._reads)
         self._formula = formula
         self._stream = _Stream(formula._compiled, instrument.view)
         if self._stream.problem is not None:
@@ -280,20 +282,17 @@ class Stream:
             if key not in lower:
                 raise BarsError(f"the bar has no {key!r}")
             cells[i] = np.array([_number(key, lower[key])])
-        for i, key in enumerate(_bars.COLUMNS):
-            if key in lower and cells[i] is None:
-                raise BarsError(f"the bar has {key!r}, and the stream's bars have no {key!r} column")
         if not self._dated:
-            return (tuple(cells), None, self._local), None
+            return (tuple(cells), None, self._local, 1), None
         when = next((lower[k] for k in _bars.DATE_NAMES if k in lower), None)
         if when is None and self._by_date and name is not None and not isinstance(name, numbers.Integral):
             when = name
         if when is None:
             if not update:
                 raise BarsError("the bar has no date")
-            return (tuple(cells), np.array([self._stream.stamp(-1)], dtype=np.int64), self._local), None
+            return (tuple(cells), np.array([self._stream.stamp(-1)], dtype=np.int64), self._local, 1), None
         stamp = self._stamp(when)
-        return (tuple(cells), np.array([stamp], dtype=np.int64), self._local), self._shown(stamp)
+        return (tuple(cells), np.array([stamp], dtype=np.int64), self._local, 1), self._shown(stamp)
 
     def _stamp(self, when):
         try:
@@ -335,20 +334,17 @@ class Stream:
         if len(frame) == 0:
             return pd.DataFrame(index=frame.index[:0], columns=self._outputs, dtype=np.float64)
         names = _bars.column_names(frame)
-        present = {name for _, name in self._fields}
-        for name in _bars.COLUMNS:
-            if name in present and name not in names:
+        for _, name in self._fields:
+            if name not in names:
                 raise BarsError(f"the frame has no column {name!r}")
-            if name in names and name not in present:
-                raise BarsError(f"the frame has column {name!r}, and the stream's bars have none")
-        instrument = _bars.read_one(frame, frozenset())
+        instrument = _bars.read_one(frame, self._formula._reads)
         if self._dated and instrument.dates is None:
             raise BarsError("the stream's bars have dates: give the frame a DatetimeIndex or a date column")
         if self._dated and (instrument.dates.tz is None) != self._local:
             raise BarsError("the frame's dates and the stream's dates differ in having a time zone")
-        cells, stamps, _ = instrument.view
+        cells, stamps, _, count = instrument.view
         start = len(self)
-        values = self._apply(self._stream.append, (cells, stamps if self._dated else None, self._local), -1)
+        values = self._apply(self._stream.append, (cells, stamps if self._dated else None, self._local, count), -1)
         if self._range is not None:
             first, step, name = self._range
             index = pd.RangeIndex(first + step * start, first + step * len(self), step, name=name)
