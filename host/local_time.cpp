@@ -54,8 +54,6 @@ bool ValidDate(int64_t year, int32_t month, int32_t day) {
   return day <= kDays[month - 1] + (month == 2 && leap);
 }
 
-LocalClock::LocalClock() { tzset(); }
-
 bool LocalClock::Probe(int64_t instant, int64_t* offset) const {
   const std::time_t t = static_cast<std::time_t>(instant);
   std::tm tm{};
@@ -105,6 +103,11 @@ bool LocalClock::Cover(int64_t lo, int64_t hi) {
 }
 
 bool LocalClock::ToEpoch(int64_t wallSeconds, int64_t* epochSeconds) {
+  if (!zoneRead_) {
+    // The zone as it is now (TZ and the zone file), once per clock.
+    tzset();
+    zoneRead_ = true;
+  }
   const int64_t day = FloorDiv(wallSeconds, kSecondsPerDay);
   if (day == steadyDay_) {
     *epochSeconds = wallSeconds - steadyOffset_;

@@ -24,11 +24,9 @@ int64_t FloorDiv(int64_t a, int64_t b);
 // Converts wall-clock times ("wall seconds": the date and time as written,
 // counted in seconds since 1970-01-01 00:00 as if it were UTC) to instants of
 // the process's time zone. Use one per file or per run, from one thread: it
-// takes the zone as it is when constructed.
+// takes the zone as it is at its first conversion.
 class LocalClock {
  public:
-  LocalClock();
-
   // The instant of a wall-clock time, in seconds since 1970-01-01 00:00 UTC:
   // what mktime gives (tm_isdst = -1) when it has read the times before it,
   // as a file of dates in order is read. A time the clock shows twice (it
@@ -52,6 +50,7 @@ class LocalClock {
 
   // The offsets of the instants [coveredLo_, coveredHi_], one piece per
   // stretch of one offset; empty until the first conversion.
+  bool zoneRead_ = false;
   std::vector<Piece> pieces_;
   int64_t coveredLo_ = 0;
   int64_t coveredHi_ = -1;

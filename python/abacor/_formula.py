@@ -209,7 +209,7 @@ class Stream:
         values = self._apply(self._stream.append, view, -1)
         label = self._new_label(bar, date)
         self._labels.append(label)
-        return pd.Series(values[:, 0], index=self._outputs, name=label, dtype=np.float64)
+        return pd.Series(values[:, 0], index=self._outputs, name=label)  # float64 already: no dtype to check
 
     def update(self, bar):
         """Replaces the newest bar with `bar`; returns its outputs."""
@@ -219,7 +219,7 @@ class Stream:
         values = self._apply(self._stream.update, view, -2)
         if self._by_date and date is not None:
             self._relabel_newest(date)
-        return pd.Series(values[:, 0], index=self._outputs, name=self._newest_label(), dtype=np.float64)
+        return pd.Series(values[:, 0], index=self._outputs, name=self._newest_label())
 
     def frame(self):
         """Every output over every bar so far, as Formula.run would give it."""
