@@ -72,17 +72,24 @@ bool ColumnProvider::EnsureTimes(int32_t upTo) {
 // taken from the stamps themselves; it is fixed once three bars are known.
 // Bars without dates are daily.
 void ColumnProvider::DerivePeriod() {
+  constexpr int64_t kDailyGap = 20 * 3600;
   periodKnown_ = true;
   periodType_ = 3;
   periodMult_ = 1;
   if (columns_.count < 2 || !columns_.stamps) return;
-  std::vector<int64_t> gaps(static_cast<size_t>(columns_.count - 1));
-  for (int32_t i = 1; i < columns_.count; ++i)
-    gaps[i - 1] = abacor_host::FloorDiv(columns_.stamps[i], kNanosPerSecond) -
-                  abacor_host::FloorDiv(columns_.stamps[i - 1], kNanosPerSecond);
+  const size_t count = static_cast<size_t>(columns_.count - 1);
+  auto gapAt = [this](int32_t i) {
+    return abacor_host::FloorDiv(columns_.stamps[i], kNanosPerSecond) -
+           abacor_host::FloorDiv(columns_.stamps[i - 1], kNanosPerSecond);
+  };
+  // The median is daily when at most half the gaps are shorter: no sorting.
+  size_t shorter = 0;
+  for (int32_t i = 1; i < columns_.count; ++i) shorter += gapAt(i) < kDailyGap;
+  if (shorter <= count / 2) return;
+  std::vector<int64_t> gaps(count);
+  for (int32_t i = 1; i < columns_.count; ++i) gaps[i - 1] = gapAt(i);
   std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
   const int64_t gap = gaps[gaps.size() / 2];
-  if (gap >= 20 * 3600) return;
   periodType_ = 1;
   periodMult_ = static_cast<int32_t>(std::max<int64_t>(gap / 60, 1));
 }

@@ -8,6 +8,7 @@ import pandas as pd
 import pytest
 
 import abacor
+from conftest import cli_run, parse_cli_csv
 
 
 @pytest.fixture(scope="module")
@@ -146,3 +147,14 @@ def test_output_names_keep_the_formulas_case(bars):
 def test_version_is_the_projects():
     cmake = (pathlib.Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
     assert abacor.__version__ == re.search(r"project\(abacor VERSION ([0-9.]+)", cmake).group(1)
+
+
+@pytest.mark.parametrize("freq", ["5min", "min", "B", "W"])
+def test_the_period_follows_the_gaps_as_the_command_line_reads_them(bars, tmp_path, freq):
+    dated = bars.iloc[:60].set_index(pd.date_range("2021-03-01 09:30", periods=60, freq=freq, name="date"))
+    path = tmp_path / "bars.csv"
+    dated.to_csv(path, date_format="%Y-%m-%d %H:%M")
+    done = cli_run(path, "P:PERIOD;")
+    assert done.returncode == 0, done.stderr
+    _, columns = parse_cli_csv(done.stdout)
+    assert abacor.Formula("P:PERIOD;").run(dated)["P"].tolist() == columns["P"]
