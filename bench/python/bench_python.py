@@ -10,7 +10,7 @@ compare rows of one run only.
 2. run: Formula.run against the C++ call over the same bars (build/bench/
    abacor_bulk_timer: a compiled formula, columns through the bulk provider,
    calculate, publish, read every output) and against the same indicators in
-   pandas, at 2,500 and 1,000,000 bars.
+   pandas, at 2,500 and 1,000,000 bars; the three take turns.
 3. dates: Formula.run of a formula with calendar functions over dates without
    a time zone (local time) against the same dates in UTC.
 4. grouped: one run over a (symbol, date) MultiIndex frame against
@@ -106,16 +106,21 @@ def bench_read_csv(abacor, files, rows, reps):
 
 
 def bench_run(abacor, timer, bars_count, reps, inner):
+    """Formula.run, pandas and the C++ call take turns, repetition by repetition."""
     bars = walk(np.random.default_rng(1), bars_count)
     f = abacor.Formula(FORMULA)
-    ours, pandas = cpu_medians([lambda: f.run(bars), lambda: pandas_formula(bars)], reps, inner)
+    ours, pandas, cpp = [], [], []
     with tempfile.NamedTemporaryFile(suffix=".f64") as columns:
         for name in ("open", "high", "low", "close", "volume"):
             bars[name].to_numpy().tofile(columns)
         columns.flush()
-        out = subprocess.run([timer, columns.name, str(len(bars)), FORMULA, str(reps), str(inner)],
-                             capture_output=True, text=True, check=True)
-    cpp = float(out.stdout)
+        command = [timer, columns.name, str(len(bars)), FORMULA, "1", str(inner)]
+        for _ in range(reps):
+            a, b = cpu_medians([lambda: f.run(bars), lambda: pandas_formula(bars)], 1, inner)
+            ours.append(a)
+            pandas.append(b)
+            cpp.append(float(subprocess.run(command, capture_output=True, text=True, check=True).stdout))
+    ours, pandas, cpp = (statistics.median(t) for t in (ours, pandas, cpp))
     print(f"run, {bars_count:,} bars: Formula.run {ms(ours)}, C++ call {ms(cpp)}, ratio {ours / cpp:.2f};"
           f" pandas {ms(pandas)}")
 
@@ -222,7 +227,7 @@ def main():
     print(f"machine: {os.cpu_count()} processors, load {os.getloadavg()[0]:.1f}; pandas {pd.__version__};"
           f" abacor {abacor.__version__}")
     bench_read_csv(abacor, 3 if quick else 200, 2500, reps)
-    bench_run(abacor, timer, 2500, reps, 1 if quick else 200)
+    bench_run(abacor, timer, 2500, 1 if quick else 3 * reps, 1 if quick else 200)
     bench_run(abacor, timer, 20_000 if quick else 1_000_000, reps, 1)
     bench_dates(abacor, 2500, "B", reps, 1 if quick else 100)
     bench_dates(abacor, 20_000 if quick else 1_000_000, "min", reps, 1)

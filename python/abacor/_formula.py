@@ -34,11 +34,17 @@ def check_params(text, params):
 
 
 def workers_of(workers):
+    """The threads of a pool: `workers`, or the machine's processors when None."""
     if workers is None:
         return os.cpu_count() or 1
-    if not isinstance(workers, numbers.Integral) or isinstance(workers, bool) or workers < 1:
-        raise ValueError(f"workers is a positive whole number, not {workers!r}")
+    check_workers(workers)
     return int(workers)
+
+
+def check_workers(workers):
+    if workers is not None and (not isinstance(workers, numbers.Integral) or isinstance(workers, bool)
+                                or workers < 1):
+        raise ValueError(f"workers is a positive whole number, not {workers!r}")
 
 
 def _as_booleans(frame, values, outputs, booleans):
@@ -130,9 +136,9 @@ class Formula:
         `booleans=True` returns the outputs that hold only 0, 1 and no value
         as pandas' nullable boolean; a list of output names asks for those.
         """
-        workers = workers_of(workers)
+        check_workers(workers)
         if _bars.is_panel(bars):
-            return self._run_panel(bars, workers, booleans)
+            return self._run_panel(bars, workers_of(workers), booleans)
         instrument = _bars.read_one(bars, self._reads)
         values, found = self._compiled.run(instrument.view)
         if found is not None:

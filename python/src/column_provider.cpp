@@ -82,14 +82,30 @@ void ColumnProvider::DerivePeriod() {
     return abacor_host::FloorDiv(columns_.stamps[i], kNanosPerSecond) -
            abacor_host::FloorDiv(columns_.stamps[i - 1], kNanosPerSecond);
   };
-  // The median is daily when at most half the gaps are shorter: no sorting.
-  size_t shorter = 0;
-  for (int32_t i = 1; i < columns_.count; ++i) shorter += gapAt(i) < kDailyGap;
+  // The median is daily when at most half the gaps are shorter, and it is
+  // the gap that more than half the gaps share (bars at a regular step):
+  // both are found without sorting.
+  size_t shorter = 0, votes = 0;
+  int64_t common = 0;
+  for (int32_t i = 1; i < columns_.count; ++i) {
+    const int64_t g = gapAt(i);
+    shorter += g < kDailyGap;
+    if (votes == 0) common = g;
+    if (g == common)
+      ++votes;
+    else
+      --votes;
+  }
   if (shorter <= count / 2) return;
-  std::vector<int64_t> gaps(count);
-  for (int32_t i = 1; i < columns_.count; ++i) gaps[i - 1] = gapAt(i);
-  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-  const int64_t gap = gaps[gaps.size() / 2];
+  size_t sharing = 0;
+  for (int32_t i = 1; i < columns_.count; ++i) sharing += gapAt(i) == common;
+  int64_t gap = common;
+  if (sharing <= count / 2) {
+    std::vector<int64_t> gaps(count);
+    for (int32_t i = 1; i < columns_.count; ++i) gaps[i - 1] = gapAt(i);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    gap = gaps[gaps.size() / 2];
+  }
   periodType_ = 1;
   periodMult_ = static_cast<int32_t>(std::max<int64_t>(gap / 60, 1));
 }
