@@ -48,7 +48,15 @@ bool DrawnInPaletteColours(IIndexParser* parser, int32_t output) {
   return false;
 }
 
-// Whether the formula draws candles of its own (DRAWKLINE).
+// Formula records carry the engine's GBK texts; the page is UTF-8.
+void ConvertTexts(std::vector<TarnDrawInfo::GraphDrawInfo>& records) {
+  for (auto& r : records)
+    for (auto& t : r.texts)
+      for (auto& item : t.items) item.text = GbkToUtf8(item.text);
+}
+
+}  // namespace
+
 bool DrawsCandles(IIndexParser* parser) {
   int32_t count = 0;
   parser->GetOutputCount(&count);
@@ -58,15 +66,6 @@ bool DrawsCandles(IIndexParser* parser) {
   }
   return false;
 }
-
-// Formula records carry the engine's GBK texts; the page is UTF-8.
-void ConvertTexts(std::vector<TarnDrawInfo::GraphDrawInfo>& records) {
-  for (auto& r : records)
-    for (auto& t : r.texts)
-      for (auto& item : t.items) item.text = GbkToUtf8(item.text);
-}
-
-}  // namespace
 
 void AssignOutputColours(IIndexParser* parser) {
   int32_t count = 0;
@@ -100,7 +99,7 @@ bool ChartDocument::AddPane(const std::string& formula, const std::vector<std::p
     // The price pane shows the bars as candles beneath the formula's drawing.
     pane.candles = std::make_unique<FormulaRunner>();
     CompileError ignored;
-    if (!pane.candles->Compile("DRAWKLINE(HIGH,OPEN,LOW,CLOSE);", {}, &ignored)) pane.candles.reset();
+    if (!pane.candles->Compile(kCandleFormula, {}, &ignored)) pane.candles.reset();
   }
   panes_.push_back(std::move(pane));
   return true;

@@ -30,6 +30,12 @@ struct ChartOptions {
 // The draw type the parser reports for DRAWKLINE outputs.
 constexpr int32_t kDrawKlineType = 11;
 
+// The formula of the candles a price pane shows beneath a formula that draws none.
+constexpr const char kCandleFormula[] = "DRAWKLINE(HIGH,OPEN,LOW,CLOSE);";
+
+// Whether a compiled formula draws candles of its own (DRAWKLINE).
+bool DrawsCandles(IIndexParser* parser);
+
 // Gives every visible output of a compiled formula without a colour keyword a palette colour
 // of its own (SetOutputColor) that no other output uses: first the outputs drawn in their
 // colour, then those drawn in rise and fall colours (whose colour shows in the legend only).

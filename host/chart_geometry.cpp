@@ -16,9 +16,30 @@ PaneGeometry::PaneGeometry(const PlotRect& plot, int32_t firstBar, int32_t lastB
   double span = maxValue - minValue;
   double pad = span > 0 ? span * 0.05 : std::max(std::fabs(maxValue) * 0.05, 1.0);
   if (exact && span > 0) pad = 0;
+  rawMin_ = minValue;
+  rawMax_ = maxValue;
+  exact_ = exact;
   minValue_ = minValue - pad;
   maxValue_ = maxValue + pad;
   barWidth_ = plot_.width / (lastBar_ - firstBar_ + 1);
+}
+
+bool PaneGeometry::SetLogScale(bool log) {
+  if (log_ == log) return true;
+  if (!log) {
+    *this = PaneGeometry(plot_, firstBar_, lastBar_, rawMin_, rawMax_, exact_);
+    return true;
+  }
+  if (!(rawMin_ > 0) || !(rawMax_ >= rawMin_)) return false;
+  const double lo = std::log10(rawMin_), hi = std::log10(rawMax_);
+  const double span = hi - lo;
+  const double pad = exact_ && span > 0 ? 0 : (span > 0 ? span * 0.05 : 0.01);
+  logMin_ = lo - pad;
+  logMax_ = hi + pad;
+  minValue_ = std::pow(10.0, logMin_);
+  maxValue_ = std::pow(10.0, logMax_);
+  log_ = true;
+  return true;
 }
 
 }  // namespace abacor_host

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "chart_document.h"
 #include "draw_json.h"
 #include "tool_names.h"
 #include "tools_file.h"
@@ -17,13 +18,17 @@ struct ChartSession::Pane {
   std::string formula;
   std::vector<std::pair<std::string, float>> params;
   std::unique_ptr<FormulaRunner> runner;
-  int32_t calculatedLast = -1;  // bars [0, calculatedLast] are calculated and published
+  std::unique_ptr<FormulaRunner> candles;  // the price pane's candles beneath a formula that draws none
+  int32_t calculatedLast = -1;             // bars [0, calculatedLast] are calculated and published
+  int32_t candlesLast = -1;                // the same for the candles
 };
 
 struct ChartSession::Tool {
   int64_t id = 0;
   ITarnGraphShapeBase* shape = nullptr;
-  json extras;  // tools-file keys the tool cannot report itself
+  json extras;      // tools-file keys the tool cannot report itself
+  size_t pane = 0;  // the pane it is drawn on
+  bool hidden = false;
   ~Tool() { TarnGraphInterface::ReleaseGraphShape(shape); }
 };
 
@@ -31,6 +36,9 @@ namespace {
 
 constexpr double kPickTolerance = 5.0;
 constexpr double kMaxPixels = 20000.0;
+constexpr double kPriceUnit = 0.01;
+constexpr int kMaxLineWidth = 10;
+constexpr int kMaxLineStyle = 5;
 
 // A finite number member of an object.
 bool Number(const json& j, const char* key, double* out) {
@@ -172,8 +180,13 @@ json CompileErrorJson(const CompileError& e, const std::string& formula) {
 
 ApiResult ApiError(int status, const std::string& message) { return {status, json{{"error", message}}}; }
 
-ChartSession::ChartSession(CsvBarProvider& bars, SessionLimits limits)
-    : bars_(bars), limits_(limits), coord_(pricePane_, bars.Bars()) {}
+ChartSession::ChartSession(CsvBarProvider& bars, SessionLimits limits) : bars_(bars), limits_(limits) {
+  for (size_t i = 0; i < std::max<size_t>(1, limits_.panes); ++i) {
+    auto space = std::make_unique<Space>();
+    space->coord = std::make_unique<ChartCoordinate>(space->geometry, bars_.Bars(), kPriceUnit);
+    spaces_.push_back(std::move(space));
+  }
+}
 
 ChartSession::~ChartSession() = default;
 
@@ -191,7 +204,12 @@ ApiResult ChartSession::Describe() const {
                      {{"formulaBytes", limits_.formulaBytes},
                       {"panes", limits_.panes},
                       {"params", limits_.params},
-                      {"tools", limits_.tools}}}}};
+                      {"tools", limits_.tools},
+                      {"outputs", limits_.outputs},
+                      {"sessionOutputs", limits_.sessionOutputs},
+                      {"answerValues", limits_.answerValues},
+                      {"blankBars", limits_.blankBars},
+                      {"marginBars", limits_.marginBars}}}}};
 }
 
 ApiResult ChartSession::SetPane(size_t index, const json& request) {
@@ -215,6 +233,22 @@ ApiResult ChartSession::SetPane(size_t index, const json& request) {
     result.body["compile"] = CompileErrorJson(error, pane->formula);
     return result;
   }
+  int32_t outputs = 0;
+  pane->runner->Parser()->GetOutputCount(&outputs);
+  if (static_cast<size_t>(outputs) > limits_.outputs)
+    return ApiError(413, "a pane shows at most " + std::to_string(limits_.outputs) + " outputs; this formula has " +
+                             std::to_string(outputs));
+  // Every output keeps a series over all the bars: the session's outputs are bounded together.
+  size_t others = 0;
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    int32_t n = 0;
+    if (i != index && panes_[i]->runner->Parser()->GetOutputCount(&n)) others += static_cast<size_t>(n);
+  }
+  if (others + static_cast<size_t>(outputs) > limits_.sessionOutputs)
+    return ApiError(413, "the panes of a page show at most " + std::to_string(limits_.sessionOutputs) +
+                             " outputs together; the others have " + std::to_string(others) + ", this formula " +
+                             std::to_string(outputs));
+  AssignOutputColours(pane->runner->Parser());
   if (!pane->runner->Calculator()->SetDataProvider(&bars_)) return ApiError(500, "the calculator refused the bars");
   json params = json::array();
   for (const auto& kv : pane->params) params.push_back({{"name", kv.first}, {"value", kv.second}});
@@ -225,48 +259,78 @@ ApiResult ChartSession::SetPane(size_t index, const json& request) {
   return {200, json{{"pane", index}, {"params", std::move(params)}}};
 }
 
+// Removes a pane with the tools drawn on it; the tools of the panes below move up with them.
 ApiResult ChartSession::DeletePane(size_t index) {
   if (index >= panes_.size()) return ApiError(404, "no pane " + std::to_string(index));
   panes_.erase(panes_.begin() + static_cast<std::ptrdiff_t>(index));
+  tools_.erase(std::remove_if(tools_.begin(), tools_.end(), [index](const auto& t) { return t->pane == index; }),
+               tools_.end());
+  for (auto& t : tools_)
+    if (t->pane > index) --t->pane;
   return {200, json{{"panes", panes_.size()}}};
 }
 
-// Calculates only the bars after those already published, unless the formula
-// needs whole recalculations (then from bar 0).
-bool ChartSession::CalculatePane(Pane& pane, int32_t last, int32_t* computed) {
+namespace {
+
+// Calculates only the bars after those already published, unless the formula needs whole
+// recalculations (then from bar 0); the bars calculated go to *computed.
+bool CalculateRunner(FormulaRunner& runner, int32_t last, int32_t* calculatedLast, int32_t* computed) {
   *computed = 0;
-  if (last <= pane.calculatedLast) return true;
-  IIndexParser* parser = pane.runner->Parser();
-  IIndexCalculator* calc = pane.runner->Calculator();
+  if (last <= *calculatedLast) return true;
   bool recalcAll = false, forward = false;
-  parser->GetRecalcAll(&recalcAll);
-  parser->GetExtendForward(&forward);
-  const int32_t from = (pane.calculatedLast < 0 || recalcAll || forward) ? 0 : pane.calculatedLast + 1;
-  if (!calc->Calculate(from, last, false) || !calc->PublishResults()) {
-    pane.calculatedLast = -1;
+  runner.Parser()->GetRecalcAll(&recalcAll);
+  runner.Parser()->GetExtendForward(&forward);
+  const int32_t from = (*calculatedLast < 0 || recalcAll || forward) ? 0 : *calculatedLast + 1;
+  if (!runner.Calculator()->Calculate(from, last, false) || !runner.Calculator()->PublishResults()) {
+    *calculatedLast = -1;
     return false;
   }
-  pane.calculatedLast = last;
+  *calculatedLast = last;
   *computed = last - from + 1;
   return true;
 }
 
-void ChartSession::PriceRange(int32_t first, int32_t last, double* lo, double* hi) {
-  if (!panes_.empty() && panes_[0]->runner->Calculator()->GetValueRange(first, last, {}, lo, hi)) return;
-  *lo = std::numeric_limits<double>::max();
-  *hi = -*lo;
-  const auto& bars = bars_.Bars();
-  for (int32_t b = first; b <= last; ++b) {
-    *lo = std::min(*lo, bars[static_cast<size_t>(b)].low);
-    *hi = std::max(*hi, bars[static_cast<size_t>(b)].high);
-  }
+}  // namespace
+
+bool ChartSession::CalculatePane(Pane& pane, int32_t last, int32_t* computed) {
+  int32_t candles = 0;
+  if (pane.candles) CalculateRunner(*pane.candles, last, &pane.candlesLast, &candles);
+  return CalculateRunner(*pane.runner, last, &pane.calculatedLast, computed);
 }
 
-// "view": {"first": BAR, "last": BAR, "plot": {"left", "top", "width", "height"}} of the price pane.
+void ChartSession::EnsureCandles(Pane& pane, bool pricePane) {
+  if (!pricePane || DrawsCandles(pane.runner->Parser())) {
+    pane.candles.reset();
+    return;
+  }
+  if (pane.candles) return;
+  auto candles = std::make_unique<FormulaRunner>();
+  CompileError ignored;
+  if (!candles->Compile(kCandleFormula, {}, &ignored) || !candles->Calculator()->SetDataProvider(&bars_)) return;
+  pane.candles = std::move(candles);
+  pane.candlesLast = -1;
+}
+
+bool ChartSession::ValueRange(Pane& pane, int32_t first, int32_t last, double* lo, double* hi) {
+  bool any = pane.runner->Calculator()->GetValueRange(first, last, {}, lo, hi);
+  double candleLo = 0, candleHi = 0;
+  if (pane.candles && pane.candles->Calculator()->GetValueRange(first, last, {}, &candleLo, &candleHi)) {
+    *lo = any ? std::min(*lo, candleLo) : candleLo;
+    *hi = any ? std::max(*hi, candleHi) : candleHi;
+    any = true;
+  }
+  return any;
+}
+
+// "view": {"first": BAR, "last": BAR, "plot": {"left", "top", "width", "height"},
+//          "panes": [{"top", "height", "min", "max", "log"}, ...], "margin": BARS}
+// plot is the price pane's rectangle; an entry of "panes" places that pane (top and height),
+// may fix its value range (min and max) and may ask for a log scale. last may lie up to
+// blankBars past the last bar; margin asks for the records of that many bars either side.
 bool ChartSession::ApplyView(const json& request, std::string* error) {
   const int64_t n = static_cast<int64_t>(bars_.Bars().size());
   const json view = request.is_object() && request.contains("view") ? request["view"] : json();
-  int64_t first = 0, last = 0;
+  int64_t first = 0, last = 0, margin = 0;
   double left = 0, top = 0, width = 0, height = 0;
   const json plot = view.is_object() && view.contains("plot") ? view["plot"] : json();
   if (!Integer(view, "first", &first) || !Integer(view, "last", &last) || !Number(plot, "left", &left) ||
@@ -279,35 +343,78 @@ bool ChartSession::ApplyView(const json& request, std::string* error) {
     *error = "the view needs first <= last and a plot of 1 to 20000 pixels";
     return false;
   }
+  if (view.contains("margin") && (!Integer(view, "margin", &margin) || margin < 0 || margin > limits_.marginBars)) {
+    *error = "\"margin\" is 0 to " + std::to_string(limits_.marginBars) + " bars";
+    return false;
+  }
+  const json layout = view.contains("panes") ? view["panes"] : json::array();
+  if (!layout.is_array() || layout.size() > spaces_.size()) {
+    *error = "\"panes\" is a list of at most " + std::to_string(spaces_.size()) + " {\"top\", \"height\", ...}";
+    return false;
+  }
   if (n < 1) {
     *error = "there are no bars";
     return false;
   }
   first = std::max<int64_t>(0, std::min(first, n - 1));
-  last = std::max<int64_t>(first, std::min(last, n - 1));
-  for (auto& pane : panes_) {
+  last = std::max<int64_t>(first, std::min(last, n - 1 + limits_.blankBars));
+  const int64_t lastBar = std::min(last, n - 1);
+  span_ = {static_cast<int32_t>(first), static_cast<int32_t>(last),
+           static_cast<int32_t>(std::max<int64_t>(0, first - margin)),
+           static_cast<int32_t>(std::min(n - 1, lastBar + margin))};
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    EnsureCandles(*panes_[i], i == 0);
     int32_t computed = 0;
-    CalculatePane(*pane, static_cast<int32_t>(last), &computed);
+    CalculatePane(*panes_[i], span_.to, &computed);
   }
-  double lo = 0, hi = 1;
-  PriceRange(static_cast<int32_t>(first), static_cast<int32_t>(last), &lo, &hi);
-  pricePane_ =
-      PaneGeometry(PlotRect{left, top, width, height}, static_cast<int32_t>(first), static_cast<int32_t>(last), lo, hi);
+  for (size_t i = 0; i < PaneSlots(); ++i) {
+    double paneTop = i == 0 ? top : 0, paneHeight = i == 0 ? height : 100, lo = 0, hi = 1;
+    bool fixed = false, log = false;
+    if (i < layout.size()) {
+      const json& p = layout[i];
+      double t = 0, h = 0, a = 0, b = 0;
+      if (Number(p, "top", &t) && Number(p, "height", &h)) {
+        if (!(h >= 1 && h <= kMaxPixels) || std::fabs(t) > kMaxPixels) {
+          *error = "a pane's top and height are pixels within 20000";
+          return false;
+        }
+        paneTop = t, paneHeight = h;
+      }
+      if (Number(p, "min", &a) && Number(p, "max", &b) && b > a) lo = a, hi = b, fixed = true;
+      log = p.is_object() && p.contains("log") && p["log"].is_boolean() && p["log"].get<bool>();
+    }
+    if (!fixed && i < panes_.size() &&
+        !ValueRange(*panes_[i], static_cast<int32_t>(first), static_cast<int32_t>(lastBar), &lo, &hi))
+      lo = 0, hi = 1;
+    if (!fixed && i >= panes_.size()) {
+      lo = std::numeric_limits<double>::max(), hi = -lo;
+      for (int64_t b = first; b <= lastBar; ++b) {
+        lo = std::min(lo, bars_.Bars()[static_cast<size_t>(b)].low);
+        hi = std::max(hi, bars_.Bars()[static_cast<size_t>(b)].high);
+      }
+    }
+    PaneGeometry& geo = spaces_[i]->geometry;
+    geo = PaneGeometry(PlotRect{left, paneTop, width, paneHeight}, span_.first, span_.last, lo, hi, fixed);
+    if (log) geo.SetLogScale(true);
+  }
   return true;
 }
 
-json ChartSession::PaneJson(Pane& pane, int32_t first, int32_t last, double lo, double hi) {
-  IIndexCalculator* calc = pane.runner->Calculator();
-  PaneGeometry geo(PlotRect{0, 0, 1, 1}, first, last, lo, hi);
-  std::vector<TarnDrawInfo::GraphDrawInfo> records;
+// Records and outputs over the answer's bars [from, to], with each bar's value range (lo, hi).
+json ChartSession::PaneJson(Pane& pane, const Space& space) {
   json drawings = json::array();
-  if (calc->GetDrawInfo(first, last, 0, std::set<int32_t>(), records))
-    for (const auto& r : records) drawings.push_back(DrawInfoToJson(r, palette_, TextCoding::kGbk));
-  calc->ReleaseDrawInfo(records);
+  for (FormulaRunner* runner : {pane.candles.get(), pane.runner.get()}) {
+    if (!runner) continue;
+    std::vector<TarnDrawInfo::GraphDrawInfo> records;
+    IIndexCalculator* calc = runner->Calculator();
+    if (calc->GetDrawInfo(span_.from, span_.to, 0, std::set<int32_t>(), records))
+      for (const auto& r : records) drawings.push_back(DrawInfoToJson(r, palette_, TextCoding::kGbk));
+    calc->ReleaseDrawInfo(records);
+  }
   json outputs = json::array();
   IIndexParser* parser = pane.runner->Parser();
   int32_t index = 0;
-  for (const OutputSeries& s : pane.runner->ReadOutputs(first, last)) {
+  for (const OutputSeries& s : pane.runner->ReadOutputs(span_.from, span_.to)) {
     uint32_t colour = 0;
     bool hidden = false;
     parser->IsOutputHidden(index, &hidden);
@@ -316,10 +423,19 @@ json ChartSession::PaneJson(Pane& pane, int32_t first, int32_t last, double lo, 
     outputs.push_back({{"name", s.name}, {"named", s.named}, {"hidden", hidden}, {"color", css}, {"values", s.values}});
     ++index;
   }
-  return {{"min", geo.MinValue()},
-          {"max", geo.MaxValue()},
-          {"drawings", std::move(drawings)},
-          {"outputs", std::move(outputs)}};
+  // Each bar's value range, so that the page can fit any view it scrolls to.
+  json lows = json::array(), highs = json::array();
+  for (int32_t b = span_.from; b <= span_.to; ++b) {
+    double lo = 0, hi = 0;
+    const bool any = ValueRange(pane, b, b, &lo, &hi) && std::isfinite(lo) && std::isfinite(hi);
+    lows.push_back(any ? json(lo) : json(nullptr));
+    highs.push_back(any ? json(hi) : json(nullptr));
+  }
+  const PaneGeometry& geo = space.geometry;
+  return {{"min", geo.MinValue()},           {"max", geo.MaxValue()},
+          {"log", geo.LogScale()},           {"candles", pane.candles != nullptr},
+          {"lo", std::move(lows)},           {"hi", std::move(highs)},
+          {"drawings", std::move(drawings)}, {"outputs", std::move(outputs)}};
 }
 
 ApiResult ChartSession::Render(const json& request) {
@@ -327,48 +443,63 @@ ApiResult ChartSession::Render(const json& request) {
   for (const auto& p : panes_) before.push_back(p->calculatedLast);
   std::string error;
   if (!ApplyView(request, &error)) return ApiError(400, error);
-  const int32_t first = pricePane_.FirstBar(), last = pricePane_.LastBar();
+  // Outputs x bars bound what an answer holds (and what it takes to build it).
+  size_t values = 0;
+  for (const auto& p : panes_) {
+    int32_t outputs = 0;
+    p->runner->Parser()->GetOutputCount(&outputs);
+    values += (static_cast<size_t>(outputs) + (p->candles ? 1 : 0)) * static_cast<size_t>(span_.to - span_.from + 1);
+  }
+  if (values > limits_.answerValues)
+    return ApiError(413, "the answer would hold " + std::to_string(values) + " values (outputs x bars); at most " +
+                             std::to_string(limits_.answerValues) + ": show fewer bars or fewer outputs");
   json panes = json::array(), computed = json::array();
   for (size_t i = 0; i < panes_.size(); ++i) {
-    Pane& pane = *panes_[i];
-    double lo = pricePane_.MinValue(), hi = pricePane_.MaxValue();
-    json out;
-    if (i == 0) {
-      out = PaneJson(pane, first, last, 0, 1);
-      out["min"] = lo;
-      out["max"] = hi;
-    } else {
-      if (!pane.runner->Calculator()->GetValueRange(first, last, {}, &lo, &hi)) lo = 0, hi = 1;
-      out = PaneJson(pane, first, last, lo, hi);
-    }
-    panes.push_back(std::move(out));
+    panes.push_back(PaneJson(*panes_[i], *spaces_[i]));
     // Bars calculated for this request: none when the view was already covered.
-    const int32_t was = before[i];
-    computed.push_back(pane.calculatedLast <= was ? 0
-                                                  : (was < 0 ? pane.calculatedLast + 1 : pane.calculatedLast - was));
+    const int32_t was = before[i], now = panes_[i]->calculatedLast;
+    computed.push_back(now <= was ? 0 : (was < 0 ? now + 1 : now - was));
   }
   json tools = json::array();
   for (auto& t : tools_) tools.push_back(ToolJson(*t));
-  return {200, json{{"first", first},
-                    {"last", last},
+  return {200, json{{"first", span_.first},
+                    {"last", span_.last},
+                    {"from", span_.from},
+                    {"to", span_.to},
                     {"panes", std::move(panes)},
                     {"tools", std::move(tools)},
                     {"computed", std::move(computed)}}};
 }
 
+namespace {
+
+const ToolName* FindToolName(int32_t type) {
+  for (const ToolName& n : kToolNames)
+    if (n.type == type) return &n;
+  return nullptr;
+}
+
+}  // namespace
+
 json ChartSession::ToolJson(Tool& tool) {
   ITarnGraphShapeBase* s = tool.shape;
-  s->SetLineWidth(s->GetLineWidth());  // the view may have moved: rebuild the drawing
+  s->SetCoordinate(spaces_[std::min(tool.pane, spaces_.size() - 1)]->coord.get());  // the view may have moved
   json drawings = json::array();
   for (const auto& d : s->GetDrawInfo()) drawings.push_back(DrawInfoToJson(d, palette_, TextCoding::kUtf8));
   std::vector<TarnGraphPoint> anchors;
   s->GetPoints(anchors);
   json points = json::array();
   for (const auto& p : anchors) points.push_back(json::array({p.x, p.y}));
-  const char* name = ToolTypeName(s->GetGraphType());
+  const ToolName* name = FindToolName(s->GetGraphType());
   return {{"id", tool.id},
           {"type", static_cast<int>(s->GetGraphType())},
-          {"name", name},
+          {"name", name ? name->name : ""},
+          {"label", name ? name->label : ""},
+          {"pane", tool.pane},
+          {"hidden", tool.hidden},
+          {"color", ColorToJson(s->GetLineColor(), palette_)},
+          {"width", s->GetLineWidth()},
+          {"style", s->GetLineStyle()},
           {"pointCount", s->GetPointCount()},
           {"points", std::move(points)},
           {"complete", anchors.size() >= s->GetPointCount()},
@@ -382,35 +513,53 @@ ChartSession::Tool* ChartSession::FindTool(int64_t id) {
   return nullptr;
 }
 
-bool ChartSession::AddTool(ITarnGraphShapeBase* shape, json extras, int64_t* id) {
+bool ChartSession::AddTool(ITarnGraphShapeBase* shape, json extras, size_t pane, int64_t* id) {
   if (!shape) return false;
   auto tool = std::make_unique<Tool>();
   tool->shape = shape;
   tool->id = nextToolId_++;
   tool->extras = std::move(extras);
-  shape->SetCoordinate(&coord_);
+  tool->pane = pane;
+  shape->SetCoordinate(spaces_[pane]->coord.get());
   *id = tool->id;
   tools_.push_back(std::move(tool));
   return true;
 }
 
-// A tool to place: a tools-file entry without its points ({"type": ..., "color": ..., "text": ...}).
+bool ChartSession::RequestPane(const json& request, size_t* pane, std::string* error) const {
+  *pane = 0;
+  if (!request.is_object() || !request.contains("pane")) return true;
+  int64_t p = 0;
+  if (!Integer(request, "pane", &p) || p < 0 || static_cast<size_t>(p) >= PaneSlots()) {
+    *error = "\"pane\" is the index of a pane, 0 to " + std::to_string(PaneSlots() - 1);
+    return false;
+  }
+  *pane = static_cast<size_t>(p);
+  return true;
+}
+
+// A tool to place: a tools-file entry without its points ({"type": ..., "color": ..., "text": ...})
+// and the pane it goes on ("pane", 0 when absent).
 ApiResult ChartSession::CreateTool(const json& request) {
   if (tools_.size() >= limits_.tools) return ApiError(413, "at most " + std::to_string(limits_.tools) + " tools");
   if (!request.is_object() || !request.contains("type"))
     return ApiError(400, "expected {\"type\": NAME or VALUE, ...}");
+  std::string error;
+  size_t pane = 0;
+  if (!RequestPane(request, &pane, &error)) return ApiError(400, error);
   json entry = request;
   entry.erase("view");
+  entry.erase("pane");
   if (!entry.contains("points")) entry["points"] = json::array();
   ToolSet set;
-  std::string error;
   if (!set.Parse(json{{"tools", json::array({entry})}}.dump(), "tool", &error)) {
     const std::string prefix = "tool: entry 1: ";
     return ApiError(400, error.compare(0, prefix.size(), prefix) == 0 ? error.substr(prefix.size()) : error);
   }
   if (request.contains("view") && !ApplyView(request, &error)) return ApiError(400, error);
   int64_t id = 0;
-  if (!AddTool(set.Create(0, coord_), set.Extras(0), &id)) return ApiError(500, "the tool could not be created");
+  if (!AddTool(set.Create(0, *spaces_[pane]->coord), set.Extras(0), pane, &id))
+    return ApiError(500, "the tool could not be created");
   return {200, ToolJson(*FindTool(id))};
 }
 
@@ -429,11 +578,33 @@ ApiResult ChartSession::GetTool(int64_t id) {
   return {200, ToolJson(*tool)};
 }
 
+ApiResult ChartSession::StyleTool(int64_t id, const json& request) {
+  Tool* tool = FindTool(id);
+  if (!tool) return ApiError(404, "no tool " + std::to_string(id));
+  if (!request.is_object()) return ApiError(400, "expected {\"color\", \"width\", \"style\", \"hidden\"}");
+  TarnDrawInfo::TarnColor colour{};
+  std::string error;
+  int64_t width = tool->shape->GetLineWidth(), style = tool->shape->GetLineStyle();
+  if (request.contains("color") && !ParseToolColor(request["color"], &colour, &error)) return ApiError(400, error);
+  if (request.contains("width") && (!Integer(request, "width", &width) || width < 1 || width > kMaxLineWidth))
+    return ApiError(400, "\"width\" is 1 to " + std::to_string(kMaxLineWidth) + " pixels");
+  if (request.contains("style") && (!Integer(request, "style", &style) || style < 0 || style > kMaxLineStyle))
+    return ApiError(400, "\"style\" is a line style, 0 to " + std::to_string(kMaxLineStyle));
+  if (request.contains("hidden") && !request["hidden"].is_boolean())
+    return ApiError(400, "\"hidden\" is true or false");
+  if (request.contains("color")) tool->shape->SetLineColor(colour);
+  tool->shape->SetLineWidth(static_cast<int>(width));
+  tool->shape->SetLineStyle(static_cast<int>(style));
+  if (request.contains("hidden")) tool->hidden = request["hidden"].get<bool>();
+  return {200, ToolJson(*tool)};
+}
+
 ApiResult ChartSession::ToolInput(int64_t id, const std::string& action, const json& request) {
   Tool* tool = FindTool(id);
   if (!tool) return ApiError(404, "no tool " + std::to_string(id));
   std::string error;
   if (!ApplyView(request, &error)) return ApiError(400, error);
+  tool->shape->SetCoordinate(spaces_[tool->pane]->coord.get());
   float x = 0, y = 0, toX = 0, toY = 0;
   bool result = true;
   if (action == "drag") {
@@ -453,21 +624,26 @@ ApiResult ChartSession::ToolInput(int64_t id, const std::string& action, const j
   return {200, out};
 }
 
+// The tool under a pixel of pane "pane" (0 when absent): a hot point first, then a drawn line.
 ApiResult ChartSession::Pick(const json& request) {
   std::string error;
   float x = 0, y = 0;
-  if (!ApplyView(request, &error) || !PixelPoint(request, "x", "y", &x, &y, &error)) return ApiError(400, error);
+  size_t pane = 0;
+  if (!ApplyView(request, &error) || !PixelPoint(request, "x", "y", &x, &y, &error) ||
+      !RequestPane(request, &pane, &error))
+    return ApiError(400, error);
+  const Space& space = *spaces_[pane];
   for (auto it = tools_.rbegin(); it != tools_.rend(); ++it) {
+    if ((*it)->pane != pane || (*it)->hidden) continue;
     ITarnGraphShapeBase* s = (*it)->shape;
+    s->SetCoordinate(space.coord.get());
     std::vector<TarnGraphPoint> anchors;
     s->GetPoints(anchors);
     if (anchors.size() < s->GetPointCount()) continue;
     int hot = -1;
     bool hit = s->HitHotPoint(x, y, &hot);
-    if (!hit) {
-      s->SetLineWidth(s->GetLineWidth());
-      for (const auto& d : s->GetDrawInfo()) hit = hit || NearDrawing(d, pricePane_, x, y);
-    }
+    for (const auto& d : hit ? std::vector<TarnDrawInfo::GraphDrawInfo>() : s->GetDrawInfo())
+      hit = hit || NearDrawing(d, space.geometry, x, y);
     if (!hit) continue;
     s->OnAddPoint(x, y);  // a complete tool selects the hot point under the click, or none
     return {200, json{{"tool", (*it)->id}, {"hotPoint", s->GetSelectedHotPoint()}}};
@@ -480,11 +656,14 @@ ApiResult ChartSession::SaveTools() const {
   for (const auto& t : tools_) {
     json entry = ToolToJson(t->shape);
     for (const auto& kv : t->extras.items()) entry[kv.key()] = kv.value();
+    if (t->pane != 0) entry["pane"] = t->pane;
+    if (t->hidden) entry["hidden"] = true;
     list.push_back(std::move(entry));
   }
   return {200, json{{"tools", std::move(list)}}};
 }
 
+// A tools file; an entry may name its pane ("pane") and be hidden ("hidden": true).
 ApiResult ChartSession::LoadTools(const json& request) {
   if (request.is_object() && request.contains("tools") && request["tools"].is_array() &&
       request["tools"].size() > limits_.tools)
@@ -494,12 +673,22 @@ ApiResult ChartSession::LoadTools(const json& request) {
   json file = request;
   if (file.is_object()) file.erase("view");
   if (!set.Parse(file.dump(), "tools", &error)) return ApiError(400, error);
+  std::vector<size_t> panes(set.Size(), 0);
+  std::vector<bool> hidden(set.Size(), false);
+  for (size_t i = 0; i < set.Size(); ++i) {
+    const json& entry = file["tools"][i];
+    if (!RequestPane(entry, &panes[i], &error))
+      return ApiError(400, "tools: entry " + std::to_string(i + 1) + ": " + error);
+    hidden[i] = entry.contains("hidden") && entry["hidden"].is_boolean() && entry["hidden"].get<bool>();
+  }
   if (request.is_object() && request.contains("view") && !ApplyView(request, &error)) return ApiError(400, error);
   tools_.clear();
   json out = json::array();
   for (size_t i = 0; i < set.Size(); ++i) {
     int64_t id = 0;
-    if (AddTool(set.Create(i, coord_), set.Extras(i), &id)) out.push_back(ToolJson(*FindTool(id)));
+    if (!AddTool(set.Create(i, *spaces_[panes[i]]->coord), set.Extras(i), panes[i], &id)) continue;
+    FindTool(id)->hidden = hidden[i];
+    out.push_back(ToolJson(*FindTool(id)));
   }
   return {200, json{{"tools", std::move(out)}}};
 }
@@ -510,8 +699,22 @@ json ToolCatalogue() {
     ITarnGraphShapeBase* tool = TarnGraphInterface::CreateGraphShape(n.type);
     const unsigned points = tool ? tool->GetPointCount() : 0;
     TarnGraphInterface::ReleaseGraphShape(tool);
-    out.push_back({{"type", static_cast<int>(n.type)}, {"name", n.name}, {"points", points}});
+    json row{{"type", static_cast<int>(n.type)},
+             {"name", n.name},
+             {"points", points},
+             {"group", kToolGroupNames[static_cast<int>(n.group)]},
+             {"label", n.label},
+             {"tip", n.tip},
+             {"icon", n.icon}};
+    if (n.turn == IconTurn::kUpsideDown) row["iconTurn"] = "upside down";
+    out.push_back(std::move(row));
   }
+  return out;
+}
+
+json ToolGroups() {
+  json out = json::array();
+  for (const char* g : kToolGroupNames) out.push_back(g);
   return out;
 }
 

@@ -11,6 +11,9 @@
 #include "chart_session.h"
 #include "cli_args.h"
 #include "cli_commands.h"
+#include "serve/http_front.h"
+#include "serve/request_guard.h"
+#include "serve/workspace_file.h"
 #include "session_registry.h"
 #include "web_assets.h"
 
@@ -19,12 +22,23 @@ namespace {
 
 using nlohmann::json;
 
-constexpr size_t kMaxBody = 256 * 1024;
 constexpr int kMaxNesting = 32;
+constexpr size_t kMaxSessions = 64;
+constexpr long long kDefaultSessionIdle = 15 * 60;
+constexpr size_t kTokenBytes = 24;
+
+// Every answer: no caching, no guessing of types, no framing by other pages, no referrer
+// (the start-up address carries the token).
+const httplib::Headers kDefaultHeaders = {
+    {"Cache-Control", "no-store"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"X-Frame-Options", "DENY"},
+    {"Referrer-Policy", "no-referrer"},
+    {"Content-Security-Policy",
+     "default-src 'self'; img-src 'self' data: blob:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"}};
 
 void Reply(httplib::Response& res, const ApiResult& result) {
   res.status = result.status;
-  res.set_header("Cache-Control", "no-store");
   res.set_content(result.body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
@@ -119,20 +133,60 @@ json BarsJson(const CsvBarProvider& provider) {
           {"low", low},           {"close", close}, {"volume", volume}};
 }
 
+// "workspace": what the page keeps; the server stores it when started with --workspace.
+void WorkspaceRoutes(httplib::Server& svr, WorkspaceFile* file) {
+  svr.Get("/api/workspace", [file](const httplib::Request&, httplib::Response& res) {
+    json workspace = nullptr;
+    if (file) {
+      workspace = json::parse(file->Current(), nullptr, false);
+      if (workspace.is_discarded() || !workspace.is_object()) workspace = nullptr;
+    }
+    Reply(res, {200, json{{"workspace", workspace}, {"file", file != nullptr}}});
+  });
+  svr.Put("/api/workspace", [file](const httplib::Request& req, httplib::Response& res) {
+    json body;
+    ApiResult failure;
+    if (!file) {
+      Reply(res, ApiError(404, "the server keeps no workspace file (start it with --workspace FILE)"));
+      return;
+    }
+    if (!ParseBody(req, &body, &failure)) {
+      Reply(res, failure);
+      return;
+    }
+    if (!body.is_object() || !body.contains("workspace") || !body["workspace"].is_object()) {
+      Reply(res, ApiError(400, "expected {\"workspace\": {...}}"));
+      return;
+    }
+    std::string error;
+    const std::string text = body["workspace"].dump();
+    if (!file->Save(text, &error)) {
+      Reply(res, ApiError(500, error));
+      return;
+    }
+    Reply(res, {200, json{{"saved", text.size()}}});
+  });
+}
+
 void Routes(httplib::Server& svr, SessionRegistry& registry, const std::string& barsJson) {
   const std::string sid = "/api/sessions/([0-9a-f]{1,64})";
   svr.Get("/api/bars", [&barsJson](const httplib::Request&, httplib::Response& res) {
     res.set_content(barsJson, "application/json");
   });
   svr.Get("/api/catalogue", [](const httplib::Request&, httplib::Response& res) {
-    Reply(res, {200, json{{"tools", ToolCatalogue()}}});
+    Reply(res, {200, json{{"tools", ToolCatalogue()}, {"groups", ToolGroups()}}});
   });
   svr.Post("/api/sessions", [&registry](const httplib::Request&, httplib::Response& res) {
     std::shared_ptr<ChartSession> session;
     const std::string id = registry.Create(&session);
+    if (id.empty()) {
+      Reply(res, ApiError(503, "the system's random source gave no session id"));
+      return;
+    }
     std::lock_guard<std::mutex> lock(session->Lock());
     ApiResult result = session->Describe();
     result.body["session"] = id;
+    result.body["idleSeconds"] = registry.IdleLimit().count();
     Reply(res, result);
   });
   svr.Get(sid,
@@ -165,11 +219,13 @@ void Routes(httplib::Server& svr, SessionRegistry& registry, const std::string& 
       if (!PathNumber(req, 2, 999999999999, &id)) return ApiError(404, "no tool " + req.matches[2].str());
       if (action == "get") return s.GetTool(id);
       if (action == "delete") return s.DeleteTool(id);
+      if (action == "style") return s.StyleTool(id, body);
       return s.ToolInput(id, action, body);
     };
   };
   svr.Get(sid + "/tools/([0-9]+)", WithSession(registry, tool("get")));
   svr.Delete(sid + "/tools/([0-9]+)", WithSession(registry, tool("delete")));
+  svr.Patch(sid + "/tools/([0-9]+)", WithSession(registry, tool("style")));
   for (const char* action : {"click", "preview", "drag"})
     svr.Post(sid + "/tools/([0-9]+)/" + action, WithSession(registry, tool(action)));
   svr.Get(sid + "/tools-file",
@@ -184,15 +240,31 @@ void Routes(httplib::Server& svr, SessionRegistry& registry, const std::string& 
       Reply(res, ApiError(404, "no page " + req.path));
       return;
     }
-    res.set_header("Cache-Control", "no-store");
     res.set_content(reinterpret_cast<const char*>(asset->data), asset->size, asset->type);
   });
   svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;
-    const std::string what = res.status == 413   ? "the request body is larger than 256 KiB"
+    const std::string what = res.status == 413   ? "the request body is too large"
                              : res.status == 404 ? "no such resource: " + req.method + " " + req.path
                                                  : "the request failed";
     Reply(res, ApiError(res.status, what));
+  });
+}
+
+// Every request passes the guard first; a page request with the token in its query gets the
+// token as a cookie and is sent on to the same page without it.
+void Guard(httplib::Server& svr, const RequestGuard& guard) {
+  svr.set_pre_routing_handler([&guard](const httplib::Request& req, httplib::Response& res) {
+    const Verdict verdict = guard.Check(req);
+    if (verdict.status != 0) {
+      Reply(res, ApiError(verdict.status, verdict.message));
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.method != "GET" || req.path.rfind("/api/", 0) == 0 || !guard.TokenInQuery(req))
+      return httplib::Server::HandlerResponse::Unhandled;
+    res.set_header("Set-Cookie", guard.TokenCookie());
+    res.set_redirect(req.path, 303);
+    return httplib::Server::HandlerResponse::Handled;
   });
 }
 
@@ -217,29 +289,42 @@ std::string SampleBars() {
 int ServeCommand(int argc, char** argv) {
   CliArgs args;
   std::string error;
-  if (!args.Parse(argc, argv, 2, {"--bars", "--port", "--host"}, {}, &error)) return Fail(error);
-  long long port = 8080;
+  if (!args.Parse(argc, argv, 2, {"--bars", "--port", "--host", "--workspace", "--session-idle"}, {"--no-token"},
+                  &error))
+    return Fail(error);
+  long long port = 8080, idle = kDefaultSessionIdle;
   if (args.Has("--port") && (!args.GetInt("--port", &port, &error) || port < 0 || port > 65535))
     return Fail(error.empty() ? "--port is 0 to 65535 (0: any free port)" : error);
+  if (args.Has("--session-idle") && (!args.GetInt("--session-idle", &idle, &error) || idle < 1 || idle > 86400 * 7))
+    return Fail(error.empty() ? "--session-idle is 1 to 604800 seconds" : error);
   CsvBarProvider bars;
   const std::string path = args.Has("--bars") ? args.Get("--bars") : SampleBars();
   if (!bars.Load(path, &error)) return Fail(error);
   if (bars.Bars().empty()) return Fail(path + ": no bars");
-  SessionRegistry registry(bars, 64);
+  std::unique_ptr<WorkspaceFile> workspace;
+  if (args.Has("--workspace")) {
+    workspace = std::make_unique<WorkspaceFile>(args.Get("--workspace"));
+    std::string text;
+    if (!workspace->Load(&text, &error)) return Fail(error);
+  }
+  std::string token;
+  if (!args.Has("--no-token") && !SystemRandomHex(kTokenBytes, &token))
+    return Fail("the system's random source gave no token");
+  SessionRegistry registry(bars, kMaxSessions, SessionLimits{}, std::chrono::seconds(idle));
   const std::string barsJson = BarsJson(bars).dump();
-  httplib::Server svr;
-  svr.set_payload_max_length(kMaxBody);
+  HttpFront svr;
+  svr.set_default_headers(kDefaultHeaders);
   Routes(svr, registry, barsJson);
+  WorkspaceRoutes(svr, workspace.get());
   const std::string host = args.Get("--host", "127.0.0.1");
-  int bound = static_cast<int>(port);
-  if (port == 0)
-    bound = svr.bind_to_any_port(host.c_str());
-  else if (!svr.bind_to_port(host.c_str(), bound))
-    bound = -1;
+  const int bound = svr.Listen(host, static_cast<int>(port));
   if (bound < 0) return Fail("cannot listen on " + host + ":" + std::to_string(port));
-  std::cout << "abacor serve: http://" << host << ":" << bound << "/  (" << bars.Bars().size() << " bars from " << path
-            << ")" << std::endl;
-  return svr.listen_after_bind() ? 0 : 1;
+  const RequestGuard guard(GuardSettings{host, bound, token});
+  Guard(svr, guard);
+  const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  std::cout << "abacor serve: http://" << shown << ":" << bound << "/" << (token.empty() ? "" : "?token=" + token)
+            << "  (" << bars.Bars().size() << " bars from " << path << ")" << std::endl;
+  return svr.Serve() ? 0 : 1;
 }
 
 }  // namespace abacor_host

@@ -37,9 +37,12 @@ constexpr Command kCommands[] = {
     {"indicators", IndicatorsCommand,
      "indicators [NAME]   the standard indicators (MA, MACD, KDJ, RSI ...), or one with its formula"},
     {"serve", ServeCommand,
-     "serve [--bars FILE] [--port N] [--host ADDR]\n"
+     "serve [--bars FILE] [--port N] [--host ADDR] [--workspace FILE] [--no-token] [--session-idle S]\n"
      "      the interactive chart page and its JSON API over HTTP (127.0.0.1:8080 by default;\n"
-     "      --port 0 picks a free port; without --bars the shipped sample is shown)"},
+     "      --port 0 picks a free port; without --bars the shipped sample is shown). Open the\n"
+     "      address it prints: it carries the token the API needs (--no-token: none, for tests).\n"
+     "      --workspace keeps the page's panes, tools and view in FILE across restarts;\n"
+     "      sessions unused for S seconds (default 900) expire"},
 };
 static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == 6, "command table");
 

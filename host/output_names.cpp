@@ -139,8 +139,7 @@ std::string Unique(const std::string& name, std::set<std::string>* used) {
   return out;
 }
 
-std::string UnnamedName(IIndexParser* parser, const std::vector<std::string>& statements, int32_t count,
-                        int32_t i) {
+std::string UnnamedName(IIndexParser* parser, const std::vector<std::string>& statements, int32_t count, int32_t i) {
   const std::string fallback = "OUT" + std::to_string(i + 1);
   // Without one statement per output the statement of output i is unknown.
   if (statements.size() != static_cast<size_t>(count)) return fallback;
@@ -165,8 +164,7 @@ std::vector<OutputName> OutputDisplayNames(IIndexParser* parser, const std::stri
     parser->GetOutputName(i, lowered, sizeof lowered);
     OutputName name;
     name.named = lowered[0] != '\0';
-    const std::string gbk =
-        name.named ? NameAsWritten(statements, lowered) : UnnamedName(parser, statements, count, i);
+    const std::string gbk = name.named ? NameAsWritten(statements, lowered) : UnnamedName(parser, statements, count, i);
     name.text = Unique(GbkToUtf8(gbk), &used);
     names.push_back(std::move(name));
   }

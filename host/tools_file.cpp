@@ -284,6 +284,8 @@ bool ParseToolType(const std::string& text, TARN_GRAPH_TYPE* type) {
   return false;
 }
 
+bool ParseToolColor(const json& j, TarnColor* out, std::string* why) { return ParseColor(j, out, why); }
+
 const char* ToolTypeName(int32_t value) {
   for (const ToolName& n : kToolNames)
     if (n.type == value) return n.name;

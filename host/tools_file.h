@@ -26,6 +26,8 @@ namespace abacor_host {
 
 // The value of a tool type named as "TARN_GRAPH_LINE_RAY", "line_ray" or "4"; false when unknown.
 bool ParseToolType(const std::string& text, TARN_GRAPH_TYPE* type);
+// A colour as a tools file writes it: "#rrggbb", "#rrggbbaa", [r, g, b(, a)] or a palette id.
+bool ParseToolColor(const nlohmann::json& j, TarnDrawInfo::TarnColor* out, std::string* why);
 // The enumerator of a type value, or "" when it has none.
 const char* ToolTypeName(int32_t value);
 

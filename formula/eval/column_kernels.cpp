@@ -52,12 +52,11 @@ void WarmUp(const KernelRun& r, double* out) {
   std::fill(out, out + std::max(end - r.first, 0), INVALID_VALUE);
 }
 
-// MA, SUM and STD: the window aggregate walked by absolute blocks from bar
-// `start` (the first bar with a value), the state block left as the per-bar
-// walk leaves it.
+// MA, SUM and STD: the window aggregate walked from bar `start` (the first
+// bar with a value) as the per-bar steps walk it, the state block left as
+// they leave it. value(a, src, n, b, &cell) is the per-bar value routine.
 template <class Agg, class Value>
-void Window(const KernelRun& r, int32_t start, std::vector<Agg>* suffixes, window::WalkEnd<Agg>* end, double* out,
-            Value value) {
+void Window(const KernelRun& r, int32_t start, window::WalkEnd<Agg>* end, double* out, Value value) {
   const int32_t first = std::max(r.first, start);
   if (first > r.last) return;
   const int32_t n = r.n;
@@ -65,33 +64,34 @@ void Window(const KernelRun& r, int32_t start, std::vector<Agg>* suffixes, windo
   const int32_t base = r.first;
   window::WalkColumn<Agg>(
       n, first, r.last, r.carry->walked, [x](int64_t j) { return x[j]; },
-      [out, n, base, &value](int32_t b, const window::Parts<Agg>& parts) {
-        out[b - base] = value(parts.Whole(), n, b);
-      },
-      suffixes, end);
+      [out, n, base, &value](int32_t b, Agg& a, const auto& src) { value(a, src, n, b, &out[b - base]); }, end);
   r.carry->walked = true;
-  if (r.state != nullptr) window::StoreWalkEnd(r.state, n, r.last, *end, *suffixes);
+  if (r.state != nullptr) window::StoreWalkEnd(r.state, n, r.last, *end);
 }
 
 void Ma(const KernelRun& r, double* out) {
   if (r.n == 1) return Copy(r, out);
   WarmUp(r, out);
-  Window<window::SumAgg>(r, r.n - 1, &r.carry->sums, &r.carry->sumEnd, out,
-                         [](const window::SumAgg& a, int32_t n, int32_t) { return step::WindowMean(a, n); });
+  Window<window::SumWindow>(r, r.n - 1, &r.carry->sumEnd, out,
+                            [](window::SumWindow& a, const auto& src, int32_t n, int32_t b, double* cell) {
+                              window::MeanValue(a, src, n, b, cell);
+                            });
 }
 
 void Sum(const KernelRun& r, double* out) {
   if (r.n == 1) return Copy(r, out);
-  Window<window::SumAgg>(r, 0, &r.carry->sums, &r.carry->sumEnd, out,
-                         [](const window::SumAgg& a, int32_t n, int32_t b) { return step::WindowSum(a, n, b); });
+  Window<window::SumWindow>(r, 0, &r.carry->sumEnd, out,
+                            [](window::SumWindow& a, const auto& src, int32_t n, int32_t b, double* cell) {
+                              window::SumValue(a, src, n, b, cell);
+                            });
 }
 
 void Std(const KernelRun& r, double* out) {
   WarmUp(r, out);
-  Window<window::MomentAgg>(r, r.n - 1, &r.carry->moments, &r.carry->momentEnd, out,
-                            [](const window::MomentAgg& a, int32_t n, int32_t) {
-                              return a.AnyMissing() ? INVALID_VALUE : step::SampleStd(a.m2, n);
-                            });
+  Window<window::MomentWindow>(r, r.n - 1, &r.carry->momentEnd, out,
+                               [](window::MomentWindow& a, const auto& src, int32_t n, int32_t b, double* cell) {
+                                 window::DispersionValue(step::Dispersion::Std, a, src, n, b, cell);
+                               });
 }
 
 // HHV and LLV: the previous bar's extreme carried on while it stays in the
@@ -199,12 +199,12 @@ void SmootherPairWith(KernelKind b, SmootherWalk* walkA, SmootherWalk* walkB, in
 
 }  // namespace
 
-int32_t StateCells(const ColumnKernel& kernel, int32_t n, int32_t last) {
+int32_t StateCells(const ColumnKernel& kernel, int32_t n, int32_t) {
   if (n <= 1) return 0;
   switch (kernel.kind) {
     case KernelKind::Ma:
-    case KernelKind::Sum: return window::Layout<window::SumAgg>::Cells(n, last);
-    case KernelKind::Std: return window::Layout<window::MomentAgg>::Cells(n, last);
+    case KernelKind::Sum: return window::Layout<window::SumWindow>::TOTAL;
+    case KernelKind::Std: return window::Layout<window::MomentWindow>::TOTAL;
     case KernelKind::Hhv:
     case KernelKind::Llv: return 4;
     default: return 0;
@@ -251,7 +251,7 @@ int64_t LookBack(const ColumnKernel& kernel, int32_t n) {
   switch (kernel.kind) {
     case KernelKind::Ma:
     case KernelKind::Sum:
-    case KernelKind::Std: return 2 * static_cast<int64_t>(n);
+    case KernelKind::Std:
     case KernelKind::Hhv:
     case KernelKind::Llv:
     case KernelKind::Ref: return n;

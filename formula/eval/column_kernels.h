@@ -66,13 +66,11 @@ static_assert(KernelRowsInKindOrder(), "row i is the kernel of kind i");
 
 // Where a kernel's walk stands between two runs over consecutive bars.
 struct KernelCarry {
-  std::vector<window::SumAgg> sums;  // MA, SUM: the suffixes of the walk
-  window::WalkEnd<window::SumAgg> sumEnd;
-  std::vector<window::MomentAgg> moments;  // STD: the same
-  window::WalkEnd<window::MomentAgg> momentEnd;
-  bool walked = false;    // MA, SUM, STD: a walk ended at the bar before this run
-  int32_t previous = -1;  // HHV, LLV: the extreme's bar at the last bar run, -1 for none
-  int32_t before = -1;    // the same one bar earlier
+  window::WalkEnd<window::SumWindow> sumEnd;        // MA, SUM: the windows at the walk's end
+  window::WalkEnd<window::MomentWindow> momentEnd;  // STD: the same
+  bool walked = false;                              // MA, SUM, STD: a walk ended at the bar before this run
+  int32_t previous = -1;                            // HHV, LLV: the extreme's bar at the last bar run, -1 for none
+  int32_t before = -1;                              // the same one bar earlier
 };
 
 // What one kernel run over bars first..last gets. Arrays start at bar
@@ -111,7 +109,6 @@ void RunSmootherPair(const ColumnKernel& a, const KernelRun& runA, double* outA,
                      const KernelRun& runB, double* outB, double* ownB);
 
 // Bars before the current one that a kernel reads its series arguments at
-// (a window walk starts at its block, and takes the suffixes of the block
-// before); 0 for a kernel that reads the current bar only. In 64 bits: a
+// (a window walk sums its first window afresh); 0 for a kernel that reads the current bar only. In 64 bits: a
 // period may be as large as an int32_t holds.
 int64_t LookBack(const ColumnKernel& kernel, int32_t n);

@@ -114,3 +114,52 @@ def test_an_update_takes_one_bar_and_may_move_the_newest_date(sample):
     newest = live.update({"close": 1.5, "date": "1985-01-16"})
     assert newest.name == pd.Timestamp("1985-01-16") and newest["D"] == 850116
     assert live.frame().index[-1] == pd.Timestamp("1985-01-16") and len(live.frame()) == 10
+
+
+def tiny_bars(closes, opens=None, start="2024-01-02"):
+    """Daily bars with the given closes (opens default to the closes)."""
+    opens = closes if opens is None else opens
+    index = pd.date_range(start, periods=len(closes), freq="D")
+    return pd.DataFrame({"open": opens, "high": [max(o, c) for o, c in zip(opens, closes)],
+                         "low": [min(o, c) for o, c in zip(opens, closes)], "close": closes,
+                         "volume": [100.0] * len(closes)}, index=index, dtype=float)
+
+
+def bar_of(frame, i, **changes):
+    bar = frame.iloc[i].copy()
+    for key, value in changes.items():
+        bar[key] = value
+    bar["high"] = max(bar["high"], bar["close"], bar["open"])
+    bar["low"] = min(bar["low"], bar["close"], bar["open"])
+    return bar
+
+
+@pytest.mark.parametrize("text", [
+    "X:SUM(C,IF(C>4,3,1));",
+    "X:MA(C,MIN((C-O)*11,2));",
+    "X:MA(C,ABS(C-O)*90);",
+    "X:SUM(C,MOD(C*3,2)+1);",
+])
+def test_an_updated_newest_bar_sets_the_period_of_the_next(text):
+    # Closes 1, 2, 5: bar 1 arrives with close 9 and is updated to 2 before bar 2.
+    final = tiny_bars([1.0, 2.0, 5.0], opens=[1.0, 1.5, 4.9])
+    f = abacor.Formula(text)
+    live = f.stream(final.iloc[:1])
+    live.append(bar_of(final, 1, close=9.0))
+    live.update(bar_of(final, 1))
+    newest = live.append(bar_of(final, 2))
+    want = f.run(final)
+    assert same(newest, want.iloc[-1])
+    assert same(live.frame().to_numpy(), want.to_numpy())
+    if text == "X:SUM(C,IF(C>4,3,1));":
+        assert newest.iloc[0] == 8.0
+
+
+def test_a_date_after_the_newest_bar_is_read_again_when_bars_arrive():
+    # 2025-01-01 lies after both bars: REFDATE takes the newest bar on every bar.
+    final = tiny_bars([1.0, 2.0])
+    f = abacor.Formula("X:REFDATE(C,1250101);")
+    live = f.stream(final.iloc[:1])
+    live.append(bar_of(final, 1))
+    assert list(f.run(final).iloc[:, 0]) == [2.0, 2.0]
+    assert list(live.frame().iloc[:, 0]) == [2.0, 2.0]

@@ -19,6 +19,7 @@
 #include "showcase/platform/journal.h"
 #include "showcase/platform/kestrel.h"
 #include "showcase/platform/ledger.h"
+#include "showcase/platform/screen.h"
 #include "showcase/platform/soui.h"
 #include "showcase/platform/standin_env.h"
 #include "showcase/platform/text.h"
@@ -411,6 +412,29 @@ bool CmdGdi(const Args&, const std::string&, std::ostream& out) {
   return true;
 }
 
+// Waits until the windows have taken every input sent so far and are drawn.
+bool CmdSync(const Args&, const std::string&, std::ostream& out) {
+  ScreenSync();
+  out << "  synced\n";
+  return true;
+}
+
+// layout [ALIAS]: each shown widget's drawn rectangle and each text's box
+// and size, on a screen only.
+bool CmdLayout(const Args& a, const std::string&, std::ostream& out) {
+  if (!ScreenActive()) {
+    out << "error: no screen (running headless)\n";
+    return false;
+  }
+  SHostWnd* h = FindHost(a.size() > 1 ? a[1] : "main");
+  if (h == nullptr || !h->IsWindow()) {
+    out << "error: no window " << (a.size() > 1 ? a[1] : "main") << "\n";
+    return false;
+  }
+  for (const std::string& l : ScreenDescribeLayout(h->m_hWnd)) out << l << "\n";
+  return true;
+}
+
 using Command = std::function<bool(const Args&, const std::string&, std::ostream&)>;
 
 const std::map<std::string, Command>& Commands() {
@@ -423,7 +447,7 @@ const std::map<std::string, Command>& Commands() {
       {"post", CmdMsg},        {"dispatch", CmdDispatch}, {"record", CmdRecord},
       {"move", CmdMove},       {"resize", CmdMove},       {"cursor", CmdCursor},
       {"close", CmdClose},     {"fault", CmdFault},       {"link", CmdLink},
-      {"gdi", CmdGdi},
+      {"gdi", CmdGdi},         {"sync", CmdSync},         {"layout", CmdLayout},
   };
   return commands;
 }

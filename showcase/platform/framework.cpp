@@ -51,7 +51,7 @@ BOOL CWnd::DestroyWindow() {
 void CWnd::CenterWindow(CWnd* alternateOwner) {
   RECT mine{};
   if (!::GetWindowRect(m_hWnd, &mine)) return;
-  RECT area{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+  RECT area = StandInScreenRect();
   HWND over = alternateOwner != nullptr ? alternateOwner->m_hWnd : ::GetParent(m_hWnd);
   if (over != nullptr) ::GetWindowRect(over, &area);
   int w = mine.right - mine.left;

@@ -14,6 +14,11 @@ void NotifyHosts(UINT msg) {
   }
 }
 
+std::wstring& SkinFile() {
+  static std::wstring file;
+  return file;
+}
+
 std::string BaseName(const std::wstring& path) {
   size_t slash = path.rfind(L'/');
   return WideToUtf8(slash == std::wstring::npos ? path : path.substr(slash + 1));
@@ -41,9 +46,12 @@ int IMgr_Skin::ChangeSkin(LPCWSTR path) {
   StandInCall("IMgr_Skin::ChangeSkin(" + BaseName(p) + ")");
   if (Faults().changeSkin) return 1;
   if (!OM::IsFileExist(p.c_str())) return 2;
+  SkinFile() = p;
   NotifyHosts(2076);
   return 0;
 }
+
+const std::wstring& CurrentSkinFile() { return SkinFile(); }
 
 bool IMgr_Language::Init() {
   StandInCall("IMgr_Language::Init");

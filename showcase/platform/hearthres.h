@@ -16,6 +16,9 @@ class IMgr_Skin {
   static int ChangeSkin(LPCWSTR path);
 };
 
+// The skin file the last successful ChangeSkin applied (empty before one).
+const std::wstring& CurrentSkinFile();
+
 class IMgr_Language {
  public:
   static bool Init();

@@ -2,8 +2,12 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 #include "showcase/platform/hearth.h"
 #include "showcase/platform/journal.h"
+#include "showcase/platform/ledger.h"
+#include "showcase/platform/screen.h"
 #include "showcase/platform/standin_env.h"
 #include "showcase/platform/text.h"
 
@@ -19,6 +23,59 @@ std::string Owner(HWND h) { return WideToUtf8(WindowAlias(h)); }
 
 std::wstring ToWide(const char* s) { return Utf8ToWide(s == nullptr ? "" : s); }
 
+constexpr UINT kMsgRiseColourChanged = 1063;
+constexpr int32_t kCfgRedRises = 50501;
+
+bool& RedRises() {
+  static bool red = true;
+  return red;
+}
+
+// The user store holds the new convention by the time the notice comes.
+void OnRiseColourNotice() {
+  const LedgerStore& user = LedgerUserStore();
+  auto it = user.find(kCfgRedRises);
+  RedRises() = it == user.end() || it->second.value != 0;
+}
+
+std::wstring MenuResourceName(const std::wstring& name) {
+  return name.compare(0, 7, L"LAYOUT:") == 0 ? name.substr(7) : name;
+}
+
+// The items of a menu layout, in the current language.
+std::vector<ScreenMenuItem> MenuItems(const std::wstring& name) {
+  std::vector<ScreenMenuItem> items;
+  pugi::xml_document doc;
+  std::string path = StandInResourceDir() + "/layout/" + WideToUtf8(MenuResourceName(name)) + ".xml";
+  if (!doc.load_file(path.c_str())) return items;
+  for (const pugi::xml_node& item : doc.document_element().children("item")) {
+    items.push_back(ScreenMenuItem{ResolveStringRef(ToWide(item.attribute("text").value())), false});
+  }
+  return items;
+}
+
+// A message dialog as the screen shows it: the buttons of a style, else the
+// given texts.
+ScreenDialog DialogOf(const TarnDefaultDialogAttr& attr) {
+  ScreenDialog d;
+  d.title = attr.title;
+  d.contentTitle = attr.contentTitle;
+  d.contentText = attr.contentText;
+  d.linkText = attr.linkText;
+  d.leftCtrlKind = attr.leftCtrlKind;
+  d.leftCtrlText = attr.leftCtrlText;
+  d.width = attr.width > 100 ? attr.width : 300;
+  if (attr.buttonStyle > 0) {
+    d.buttons.push_back(BaseString(920004).GetString());
+    if (attr.buttonStyle != 2) d.buttons.push_back(BaseString(920005).GetString());
+    return d;
+  }
+  for (const SStringW& b : attr.buttonText) {
+    if (!b.empty()) d.buttons.push_back(b);
+  }
+  return d;
+}
+
 CTarnDefaultDialog::LinkSlot& LastLink() {
   static CTarnDefaultDialog::LinkSlot slot;
   return slot;
@@ -33,10 +90,13 @@ bool MenuResourceFound(const std::wstring& name) {
 }  // namespace
 
 const std::vector<std::string>& KestrelRecord() { return Record(); }
+bool KestrelRedRises() { return RedRises(); }
 void KestrelRecordLine(const std::string& line) { Record().push_back(line); }
 
 void RegisterAllControl() {
   StandInCall("RegisterAllControl");
+  IMessageDispatch::Bind(
+      kMsgRiseColourChanged, [](UINT, WPARAM, std::shared_ptr<msg_body>) { OnRiseColourNotice(); }, &RedRises());
   SApplication* app = SApplication::getSingletonPtr();
   if (app == nullptr) return;
   app->RegisterWindowClass<CTarnTabCtrlBase>();
@@ -56,16 +116,54 @@ void RegisterAllControl() {
 void CTarnTabCtrlBase::OnCreateFromXml(const pugi::xml_node& node) {
   for (const pugi::xml_node& item : node.children("item")) {
     std::map<SStringW, SStringW> attrs;
-    for (const pugi::xml_attribute& a : item.attributes()) attrs[ToWide(a.name())] = ToWide(a.value());
+    std::map<SStringW, SStringW> refs;
+    for (const pugi::xml_attribute& a : item.attributes()) {
+      SStringW value = ToWide(a.value());
+      if (IsStringRef(value)) refs[ToWide(a.name())] = value;
+      attrs[ToWide(a.name())] = ResolveStringRef(value);
+    }
     m_items.push_back(attrs);
+    m_itemRefs.push_back(refs);
   }
   if (!m_items.empty()) m_cur = 0;
+}
+
+// Items added or moved later have no references; a text the program set
+// since stays as it is.
+void CTarnTabCtrlBase::Retranslate() {
+  SWindow::Retranslate();
+  for (size_t i = 0; i < m_items.size() && i < m_itemRefs.size(); ++i) {
+    for (const auto& kv : m_itemRefs[i]) m_items[i][kv.first] = ResolveStringRef(kv.second);
+  }
+}
+
+bool CTarnTabCtrlBase::IsItemEnabled(int order) const {
+  if (order < 0 || order >= GetItemCount()) return false;
+  auto it = m_items[static_cast<size_t>(order)].find(L"enable");
+  return it == m_items[static_cast<size_t>(order)].end() || it->second != L"0";
+}
+
+bool CTarnTabCtrlBase::MoveItem(int from, int to) {
+  if (from < 0 || from >= GetItemCount() || to < 0 || to >= GetItemCount() || from == to) return false;
+  auto item = m_items[static_cast<size_t>(from)];
+  m_items.erase(m_items.begin() + from);
+  m_items.insert(m_items.begin() + to, item);
+  m_itemRefs.clear();
+  if (m_cur == from) m_cur = to;
+  return true;
+}
+
+bool CTarnTabCtrlBase::OnUserSelect(int index) {
+  if (IsDisabled() || !IsItemEnabled(index)) return false;
+  return SetCurSelByOrder(index, true);
 }
 
 int CTarnTabCtrlBase::InsertItemByAttrs(const ItemAttrs& attrs) {
   std::map<SStringW, SStringW> item;
   for (const auto& kv : attrs) item[kv.first] = kv.second;
   m_items.push_back(item);
+  m_itemRefs.resize(m_items.size() - 1);
+  m_itemRefs.emplace_back();
   EventArgs evt(this, EVT_TARNTAB_ITEM_INSERT);
   FireEvent(evt);
   return GetItemCount() - 1;
@@ -74,6 +172,7 @@ int CTarnTabCtrlBase::InsertItemByAttrs(const ItemAttrs& attrs) {
 bool CTarnTabCtrlBase::RemoveTabByOrder(int order) {
   if (order < 0 || order >= GetItemCount()) return false;
   m_items.erase(m_items.begin() + order);
+  if (static_cast<size_t>(order) < m_itemRefs.size()) m_itemRefs.erase(m_itemRefs.begin() + order);
   if (m_cur >= GetItemCount()) m_cur = GetItemCount() - 1;
   EventArgs evt(this, EVT_TARNTAB_ITEM_REMOVED);
   FireEvent(evt);
@@ -116,15 +215,25 @@ bool CTarnLegend::IsLegendSelected() const {
   return selected;
 }
 
+bool CTarnLegend::OnUserClick() {
+  if (IsDisabled()) return false;
+  if (GetHost() != nullptr) GetHost()->SetFocusedWidget(this);
+  SetAttribute(L"selected", GetAttribute(L"selected") == L"1" ? L"0" : L"1");
+  EventArgs evt(this, EVT_TARNLEGEND_CLICK);
+  return FireEvent(evt);
+}
+
 // <group text="" expanded="0|1"><item text="" icon="N"/></group>
 void CTarnGroupList::OnCreateFromXml(const pugi::xml_node& node) {
   for (const pugi::xml_node& g : node.children("group")) {
     Group group;
-    group.data.text = ToWide(g.attribute("text").value());
+    group.textRef = ToWide(g.attribute("text").value());
+    group.data.text = ResolveStringRef(group.textRef);
     group.data.bExpanded = g.attribute("expanded").as_bool(false);
     for (const pugi::xml_node& it : g.children("item")) {
       TarnGroupListItemData item;
-      item.text = ToWide(it.attribute("text").value());
+      group.itemRefs.push_back(ToWide(it.attribute("text").value()));
+      item.text = ResolveStringRef(group.itemRefs.back());
       item.iIcon = it.attribute("icon").as_int(0);
       group.items.emplace_back(item, nullptr);
     }
@@ -155,6 +264,38 @@ void CTarnGroupList::OnLayoutDone() {
       item.second = InsertChild(std::move(ipanel));
     }
   }
+  FireInitEvents();
+}
+
+void CTarnGroupList::Retranslate() {
+  SWindow::Retranslate();
+  bool changed = false;
+  for (Group& g : m_groups) {
+    SStringW text = ResolveStringRef(g.textRef);
+    changed = changed || text != g.data.text;
+    g.data.text = text;
+    for (size_t i = 0; i < g.items.size() && i < g.itemRefs.size(); ++i) {
+      SStringW itemText = ResolveStringRef(g.itemRefs[i]);
+      changed = changed || itemText != g.items[i].first.text;
+      g.items[i].first.text = itemText;
+    }
+  }
+  if (changed) FireInitEvents();
+}
+
+std::vector<CTarnGroupList::PanelRow> CTarnGroupList::PanelRows() const {
+  std::vector<PanelRow> rows;
+  for (size_t g = 0; g < m_groups.size(); ++g) {
+    const Group& group = m_groups[g];
+    rows.push_back(PanelRow{group.panel, true, group.data.bExpanded, true, static_cast<int>(g)});
+    for (const auto& item : group.items) {
+      rows.push_back(PanelRow{item.second, false, false, group.data.bExpanded, static_cast<int>(g)});
+    }
+  }
+  return rows;
+}
+
+void CTarnGroupList::FireInitEvents() {
   for (Group& g : m_groups) {
     EventGroupListInitGroup evt(this, g.panel, &g.data);
     FireEvent(evt);
@@ -209,18 +350,28 @@ void CTarnGroupList::DumpState(std::vector<std::string>& lines) const {
 void ITarnToast::TrackPopupToast(HWND owner, int iconKind, LPCWSTR text, int offset, int displayTimes) {
   KestrelRecordLine("toast owner=" + Owner(owner) + " icon=" + std::to_string(iconKind) + " text=" + Q(text) +
                     " offset=" + std::to_string(offset) + " times=" + std::to_string(displayTimes));
+  if (ScreenActive()) {
+    ScreenShowToast(owner, L"kind" + std::to_wstring(iconKind), text == nullptr ? L"" : text, offset, displayTimes);
+  }
 }
 
 void ITarnToast::TrackPopupToast(HWND owner, LPCWSTR iconSkin, LPCWSTR text, int offset, int displayTimes) {
   KestrelRecordLine("toast owner=" + Owner(owner) + " skin=" + Q(iconSkin) + " text=" + Q(text) +
                     " offset=" + std::to_string(offset) + " times=" + std::to_string(displayTimes));
+  if (ScreenActive()) {
+    ScreenShowToast(owner, iconSkin == nullptr ? L"" : iconSkin, text == nullptr ? L"" : text, offset, displayTimes);
+  }
 }
 
 int ITarnMenu::TrackPopupMenu(int x, int y, HWND owner, LPCWSTR resName, LPCWSTR resType) {
   std::wstring name = resName == nullptr ? L"" : resName;
   KestrelRecordLine("menu x=" + std::to_string(x) + " y=" + std::to_string(y) + " owner=" + Owner(owner) +
                     " res=" + Q(resName) + " type=" + Q(resType) + " found=" + (MenuResourceFound(name) ? "1" : "0"));
-  return 0;
+  if (!ScreenActive() || !MenuResourceFound(name)) return 0;
+  std::vector<ScreenMenuItem> items = MenuItems(name);
+  int chosen = ScreenTrackMenu(x, y, owner, &items, false);
+  if (chosen >= 0) KestrelRecordLine("menu chose " + std::to_string(chosen));
+  return chosen + 1;
 }
 
 std::shared_ptr<std::vector<int>> ITarnMultiSelMenu::TrackPopupMenu(int x, int y, HWND owner, LPCWSTR layout,
@@ -229,7 +380,14 @@ std::shared_ptr<std::vector<int>> ITarnMultiSelMenu::TrackPopupMenu(int x, int y
   KestrelRecordLine("multisel-menu x=" + std::to_string(x) + " y=" + std::to_string(y) + " owner=" + Owner(owner) +
                     " res=" + Q(layout) + " flags=" + std::to_string(flags) +
                     " found=" + (MenuResourceFound(name) ? "1" : "0"));
-  return std::make_shared<std::vector<int>>();
+  auto selected = std::make_shared<std::vector<int>>();
+  if (!ScreenActive() || !MenuResourceFound(name)) return selected;
+  std::vector<ScreenMenuItem> items = MenuItems(name);
+  ScreenTrackMenu(x, y, owner, &items, true);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].checked) selected->push_back(static_cast<int>(i));
+  }
+  return selected;
 }
 
 void TarnDefaultDialogAttr::SetButtonText(LPCWSTR b1, LPCWSTR b2, LPCWSTR b3) {
@@ -254,12 +412,22 @@ void CTarnDefaultDialog::RegisterLinkEvent(LPCWSTR linkText, LinkSlot slot) {
 int CTarnDefaultDialog::DoModal(HWND owner) {
   KestrelRecordLine("dialog owner=" + Owner(owner) + " " + m_attr.Describe() + " link_event=" + Q(m_linkText));
   LastLink() = m_linkSlot;
-  return 1;
+  if (!ScreenActive()) return 1;
+  LinkSlot slot = m_linkSlot;
+  int button = ScreenRunDialog(owner, DialogOf(m_attr), [slot] {
+    EventArgs evt(nullptr, 8107);
+    if (slot) slot(&evt);
+  });
+  KestrelRecordLine("dialog closed button=" + std::to_string(button));
+  return button + 1;
 }
 
 int CTarnDefaultDialog::MessageBoxW(const TarnDefaultDialogAttr& attr, HWND owner) {
   KestrelRecordLine("messagebox owner=" + Owner(owner) + " " + attr.Describe());
-  return 1;
+  if (!ScreenActive()) return 1;
+  int button = ScreenRunDialog(owner, DialogOf(attr), nullptr);
+  KestrelRecordLine("messagebox closed button=" + std::to_string(button));
+  return button + 1;
 }
 
 bool CTarnDefaultDialog::ClickLastLink() {
@@ -315,7 +483,25 @@ void CTarnBubbleWnd::ShowCurrent() {
   }
   if (SWindow* next = FindChildByName(L"btn_next")) next->SetVisible(g.kind != 1 && m_page + 1 < g.bubbles.size());
   if (SWindow* before = FindChildByName(L"btn_before")) before->SetVisible(g.kind != 1 && m_page > 0);
-  if (SWindow* pic = FindChildByName(L"img_picture")) pic->SetVisible(b.image != 0);
+  if (SWindow* pic = FindChildByName(L"img_picture")) {
+    pic->SetVisible(b.image != 0);
+    pic->SetAttribute(L"size", std::to_wstring(b.width) + L"," + std::to_wstring(b.height));
+    pic->SetAttribute(L"picture", std::to_wstring(b.image));
+  }
+  // The card sits beside the anchor, which is kept relative to this window
+  // so that it follows the window when the owner moves.
+  RECT me{};
+  if (SWindow* card = FindChildByName(L"card"); card != nullptr && GetWindowRect(&me)) {
+    card->SetAttribute(L"anchor", std::to_wstring(b.anchorX - me.left) + L"," + std::to_wstring(b.anchorY - me.top));
+    card->SetAttribute(L"side", std::to_wstring(b.side));
+  }
+}
+
+bool CTarnBubbleWnd::CurrentBubble(TarnBubbleInfo* bubble) const {
+  if (m_groups.empty() || m_groups.back().bubbles.empty()) return false;
+  const Group& g = m_groups.back();
+  *bubble = g.bubbles[std::min(m_page, g.bubbles.size() - 1)];
+  return true;
 }
 
 void CTarnBubbleWnd::CloseCurrentGroup() {

@@ -16,6 +16,11 @@
 // before any layout is loaded.
 void RegisterAllControl();
 
+// The rise colour convention the controls draw with: red rises unless the
+// rise-colour notice (dispatcher message 1063) found green in the user
+// store (key 50501).
+bool KestrelRedRises();
+
 // What the controls were asked, one line per request, in order.
 const std::vector<std::string>& KestrelRecord();
 void KestrelRecordLine(const std::string& line);
@@ -37,12 +42,20 @@ class CTarnTabCtrlBase : public SKind<CTarnTabCtrlBase, SWindow> {
   bool SetCurSelByOrder(int order, bool notify);
   int GetItemCount() const { return static_cast<int>(m_items.size()); }
   int GetCurSel() const { return m_cur; }
+  const std::map<SStringW, SStringW>& Item(int order) const { return m_items[static_cast<size_t>(order)]; }
+  bool IsItemEnabled(int order) const;
+  // A dragged item dropped at another place.
+  bool MoveItem(int from, int to);
+  // A user's selection goes through SetCurSelByOrder with notification.
+  bool OnUserSelect(int index) override;
   bool ConsumesXmlChildren() const override { return true; }
   void OnCreateFromXml(const pugi::xml_node& node) override;
+  void Retranslate() override;
   void DumpState(std::vector<std::string>& lines) const override;
 
  private:
   std::vector<std::map<SStringW, SStringW>> m_items;
+  std::vector<std::map<SStringW, SStringW>> m_itemRefs;  // layout texts that are string references
   int m_cur = -1;
 };
 
@@ -51,10 +64,15 @@ class CTarnTabCtrl : public SKind<CTarnTabCtrl, CTarnTabCtrlBase> {
   static LPCWSTR GetClassName() { return L"tarntab"; }
 };
 
+// Event of a legend whose selection the user changed.
+constexpr int EVT_TARNLEGEND_CLICK = 8107;
+
 class CTarnLegend : public SKind<CTarnLegend, SWindow> {
  public:
   static LPCWSTR GetClassName() { return L"tarnlegend"; }
   bool IsLegendSelected() const;
+  // A click toggles the selection and raises EVT_TARNLEGEND_CLICK.
+  bool OnUserClick() override;
 };
 
 class CTarnEdit : public SKind<CTarnEdit, SEdit> {
@@ -148,12 +166,27 @@ class CTarnGroupList : public SKind<CTarnGroupList, SWindow> {
   bool OnUserSelect(int index) override;
   std::unique_ptr<EventArgs> MakeEvent(int id, const std::string& arg) override;
   void DumpState(std::vector<std::string>& lines) const override;
+  // Texts from the string table are re-read and the panels initialised again.
+  void Retranslate() override;
+
+  // The panels top down, the items of a collapsed group marked hidden.
+  struct PanelRow {
+    SWindow* panel;
+    bool isGroup;
+    bool expanded;  // for a group
+    bool shown;
+    int group;
+  };
+  std::vector<PanelRow> PanelRows() const;
 
  private:
+  void FireInitEvents();
   struct Group {
     TarnGroupListGroupData data;
+    SStringW textRef;
     SWindow* panel = nullptr;
     std::vector<std::pair<TarnGroupListItemData, SWindow*>> items;
+    std::vector<SStringW> itemRefs;
   };
   std::vector<Group> m_groups;
 };
@@ -264,6 +297,9 @@ class CTarnBubbleWnd : public SHostWnd {
   void OnBgWndClick();
   void OnDestroy() override;
   BOOL OnInitDialog(WPARAM wParam, LPARAM lParam);
+
+  // The bubble shown now; false when there is none.
+  bool CurrentBubble(TarnBubbleInfo* bubble) const;
 
   // State for the console.
   std::vector<std::string> DescribeState() const override;

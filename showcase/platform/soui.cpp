@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "showcase/platform/basalt.h"
+#include "showcase/platform/hearth.h"
 #include "showcase/platform/journal.h"
+#include "showcase/platform/screen.h"
 #include "showcase/platform/standin_env.h"
 #include "showcase/platform/text.h"
 
@@ -76,6 +79,26 @@ void LayoutDone(SWindow* w) {
 
 }  // namespace
 
+namespace {
+const SStringW kStringRefPrefix = L"@string\\";
+}  // namespace
+
+bool IsStringRef(const SStringW& text) {
+  if (text.size() <= kStringRefPrefix.size() || text.compare(0, kStringRefPrefix.size(), kStringRefPrefix) != 0) {
+    return false;
+  }
+  int32_t id = 0;
+  return OM::StrToInt32(text.c_str() + kStringRefPrefix.size(), &id);
+}
+
+SStringW ResolveStringRef(const SStringW& text) {
+  if (!IsStringRef(text)) return text;
+  int32_t id = 0;
+  OM::StrToInt32(text.c_str() + kStringRefPrefix.size(), &id);
+  BaseString localized(id);
+  return localized.GetString().empty() ? text : localized.GetString();
+}
+
 EventArgs::EventArgs(SWindow* pSender, int nId)
     : sender(pSender), nameFrom(pSender == nullptr ? L"" : pSender->GetName().c_str()), id(nId) {}
 
@@ -103,15 +126,17 @@ void SWindow::LogClassMismatch(SWindow* w, LPCWSTR expected) const {
                      expected + L"\"");
 }
 
-bool SWindow::SetAttribute(const SStringW& name, const SStringW& value, bool /*loading*/) {
+bool SWindow::SetAttribute(const SStringW& name, const SStringW& value, bool loading) {
   if (name == L"name") {
     m_name = value;
   } else if (name == L"text") {
-    m_text = value;
+    m_textRef = loading && IsStringRef(value) ? value : SStringW();
+    m_text = ResolveStringRef(value);
   } else if (name == L"pos") {
     int v[4] = {0, 0, 0, 0};
     std::swscanf(value.c_str(), L"%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]);
     m_pos = RECT{v[0], v[1], v[2], v[3]};
+    m_rect = m_pos;
     m_attrs[name] = value;
   } else if (name == L"visible" || name == L"show") {
     m_visible = !IsFalseText(value);
@@ -130,7 +155,19 @@ SStringW SWindow::GetAttribute(const SStringW& name) const {
   return it == m_attrs.end() ? SStringW() : it->second;
 }
 
-void SWindow::SetWindowText(LPCWSTR text) { m_text = text == nullptr ? L"" : text; }
+void SWindow::SetWindowText(LPCWSTR text) {
+  m_textRef.clear();
+  m_text = text == nullptr ? L"" : text;
+}
+
+void SWindow::RetranslateTree() {
+  Retranslate();
+  for (const auto& c : m_children) c->RetranslateTree();
+}
+
+void SWindow::Retranslate() {
+  if (!m_textRef.empty()) m_text = ResolveStringRef(m_textRef);
+}
 
 void SWindow::SetVisible(bool show, bool /*update*/) { m_visible = show; }
 
@@ -144,6 +181,7 @@ bool SWindow::IsFocused() const { return m_host != nullptr && m_host->GetFocused
 
 LRESULT SWindow::SDispatchMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/) {
   m_dispatched.push_back(msg);
+  if (msg == kMsgRetranslateWidgets) RetranslateTree();
   return 0;
 }
 
@@ -187,6 +225,7 @@ bool SWindow::OnUserClick() {
 bool SWindow::OnUserSelect(int /*index*/) { return false; }
 
 bool SWindow::OnUserType(const SStringW& text) {
+  m_textRef.clear();
   m_text = text;
   return false;
 }
@@ -242,6 +281,7 @@ void SImageWnd::DumpState(std::vector<std::string>& lines) const {
 // Typing replaces the text, cut to the limit.
 bool SEdit::OnUserType(const SStringW& text) {
   if (IsDisabled()) return false;
+  m_textRef.clear();
   m_text = m_limit > 0 && static_cast<int>(text.size()) > m_limit ? text.substr(0, m_limit) : text;
   EventRENotify evt(this);
   return FireEvent(evt);
@@ -249,6 +289,7 @@ bool SEdit::OnUserType(const SStringW& text) {
 
 void SEdit::SetWindowText(LPCWSTR text) {
   SStringW next = text == nullptr ? L"" : text;
+  m_textRef.clear();
   if (next == m_text) return;
   m_text = next;
   EventRENotify evt(this);
@@ -340,6 +381,11 @@ HSTREEITEM STreeCtrl::GetNextItem(HSTREEITEM item) const {
     if (sib != 0) return sib;
   }
   return 0;
+}
+
+HSTREEITEM STreeCtrl::GetParentItem(HSTREEITEM item) const {
+  const Node* n = Get(item);
+  return n == nullptr ? 0 : n->parent;
 }
 
 bool STreeCtrl::SelectItem(HSTREEITEM item, bool /*ensureVisible*/) {
@@ -441,8 +487,10 @@ HWND SHostWnd::Create(HWND parent, DWORD style, DWORD exStyle, int x, int y, int
   int lw = 0;
   int lh = 0;
   if (!LoadLayout(&lw, &lh)) return nullptr;
-  int w = width > 0 ? width : lw;
-  int h = height > 0 ? height : lh;
+  // On a screen the layout's size is in design pixels, scaled by the zoom.
+  double zoom = ScreenActive() ? m_scale / 100.0 : 1.0;
+  int w = width > 0 ? width : static_cast<int>(lw * zoom);
+  int h = height > 0 ? height : static_cast<int>(lh * zoom);
   std::wstring alias = m_layoutName.substr(m_layoutName.find(L':') + 1);
   m_hWnd = CreateWindowStandIn(this, alias, parent, style, exStyle, RECT{x, y, x + w, y + h});
   StandInCall("SHostWnd::Create(" + WideToUtf8(alias) + ",style=" + std::to_string(style) + ")");
@@ -463,7 +511,7 @@ BOOL SHostWnd::ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
 void SHostWnd::CenterWindow(HWND alternateOwner) {
   RECT mine{};
   if (!::GetWindowRect(m_hWnd, &mine)) return;
-  RECT area{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+  RECT area = StandInScreenRect();
   HWND over = alternateOwner != nullptr ? alternateOwner : ::GetParent(m_hWnd);
   if (over != nullptr) ::GetWindowRect(over, &area);
   int w = mine.right - mine.left;
@@ -575,6 +623,7 @@ void SApplication::Create() {
   SApplication& app = *AppInstance();
   app.RegisterWindowClass<SWindow>();
   app.RegisterWindowClass<SStatic>();
+  app.RegisterWindowClass<SCaption>();
   app.RegisterWindowClass<SButton>();
   app.RegisterWindowClass<SImageButton>();
   app.RegisterWindowClass<SRadioBox>();

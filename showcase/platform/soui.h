@@ -82,6 +82,14 @@ class EventRENotify : public EventArgs {
 
 using EventSlot = std::function<bool(EventArgs*)>;
 
+// "@string\ID": the text with that id in the current language (the reference
+// itself when the table lacks it); any other text as it is.
+bool IsStringRef(const SStringW& text);
+SStringW ResolveStringRef(const SStringW& text);
+
+// Message the language module has the widget trees re-read their texts with.
+constexpr UINT kMsgRetranslateWidgets = 1899;
+
 // The toolkit's log manager: class-test failures and layout problems.
 class SLogManager {
  public:
@@ -128,6 +136,7 @@ class SWindow {
   void SetVisible(bool show, bool update = false);
   bool IsVisible() const { return m_visible; }
   void SetCheck(bool check) { m_checked = check; }
+  bool IsChecked() const { return m_checked; }
   void EnableWindow(bool enable, bool update = false);
   bool IsDisabled() const { return !m_enabled; }
   void SetFocus();
@@ -140,8 +149,21 @@ class SWindow {
   bool FireEvent(EventArgs& evt);
   bool FireCommand();
 
-  // Position inside the host window, from the layout's "pos" ("l,t,r,b").
-  void GetWindowRect(RECT* rect) const { *rect = m_pos; }
+  // Where the widget is in its host window: the layout's "pos" ("l,t,r,b")
+  // until the screen's layout places it (explicit positions are kept there,
+  // relative to the parent).
+  void GetWindowRect(RECT* rect) const { *rect = m_rect; }
+  void SetPlacedRect(const RECT& rect) { m_rect = rect; }
+  bool HasExplicitPos() const { return m_attrs.count(L"pos") != 0; }
+  const RECT& ExplicitPos() const { return m_pos; }
+  const std::map<SStringW, SStringW>& Attributes() const { return m_attrs; }
+
+  // A layout text "@string\ID" shows the string table's text in the current
+  // language and follows language changes (message 1899 to the tree) until
+  // the program sets a text of its own.
+  const SStringW& GetTextRef() const { return m_textRef; }
+  void RetranslateTree();
+  virtual void Retranslate();
 
   SWindow* GetParent() const { return m_parent; }
   SHostWnd* GetHost() const { return m_host; }
@@ -164,10 +186,12 @@ class SWindow {
 
   SStringW m_name;
   SStringW m_text;
+  SStringW m_textRef;
   bool m_visible = true;
   bool m_checked = false;
   bool m_enabled = true;
   RECT m_pos{0, 0, 0, 0};
+  RECT m_rect{0, 0, 0, 0};
   std::map<SStringW, SStringW> m_attrs;
   std::vector<UINT> m_dispatched;
   std::multimap<int, EventSlot> m_slots;
@@ -190,6 +214,12 @@ class SKind : public Base {
 class SStatic : public SKind<SStatic, SWindow> {
  public:
   static LPCWSTR GetClassName() { return L"text"; }
+};
+
+// The host window's title bar: dragging it moves the window.
+class SCaption : public SKind<SCaption, SWindow> {
+ public:
+  static LPCWSTR GetClassName() { return L"caption"; }
 };
 
 class SButton : public SKind<SButton, SWindow> {
@@ -298,6 +328,8 @@ class STreeCtrl : public SKind<STreeCtrl, SWindow> {
   HSTREEITEM GetNextSiblingItem(HSTREEITEM item) const;
   // Pre-order walk: child, else next sibling, else an ancestor's next sibling.
   HSTREEITEM GetNextItem(HSTREEITEM item) const;
+  HSTREEITEM GetParentItem(HSTREEITEM item) const;
+  HSTREEITEM GetSelectedItem() const { return m_selected; }
   // Selecting another item raises EVT_TC_SELCHANGED.
   bool SelectItem(HSTREEITEM item, bool ensureVisible = true);
   bool SetItemData(HSTREEITEM item, LPARAM data);
@@ -366,6 +398,7 @@ class SHostWnd : public IWindowProcTarget {
   }
   const SStringW& GetLayoutName() const { return m_layoutName; }
   void SetScale(int scale) { m_scale = scale; }
+  int GetScale() const { return m_scale; }
 
   // Event map and message map. The host's own processing handles WM_DESTROY
   // (OnDestroy), WM_CLOSE (destroy) and leaves the rest to the system.

@@ -61,6 +61,16 @@ POINT& Cursor() {
   return pt;
 }
 
+RECT& Screen() {
+  static RECT screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+  return screen;
+}
+
+PrintWindowHook& PrintHook() {
+  static PrintWindowHook hook;
+  return hook;
+}
+
 struct GdiTable {
   std::set<uintptr_t> dcs;
   std::set<uintptr_t> bitmaps;
@@ -102,10 +112,10 @@ LRESULT SysCommand(HWND hWnd, WPARAM cmd) {
     if (!rec->maximized) rec->restoreRect = rec->rect;
     rec->maximized = true;
     rec->minimized = false;
-    RECT full{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    RECT full = Screen();
     if (rec->rect.left != 0 || rec->rect.top != 0) SendMessageW(hWnd, WM_MOVE, 0, 0);
     rec->rect = full;
-    SendMessageW(hWnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(SCREEN_WIDTH, SCREEN_HEIGHT));
+    SendMessageW(hWnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(full.right - full.left, full.bottom - full.top));
     return 0;
   }
   if (cmd == SC_RESTORE) {
@@ -259,6 +269,12 @@ BOOL GetCursorPos(POINT* pt) {
 
 void SetStandInCursorPos(int x, int y) { Cursor() = POINT{x, y}; }
 
+RECT StandInScreenRect() { return Screen(); }
+
+void SetStandInScreenSize(int width, int height) { Screen() = RECT{0, 0, width, height}; }
+
+void SetPrintWindowHook(PrintWindowHook hook) { PrintHook() = std::move(hook); }
+
 LRESULT DefWindowProcW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
   if (msg == WM_SYSCOMMAND) return SysCommand(hWnd, wParam & 0xFFF0);
   if (msg == WM_CLOSE) DestroyWindow(hWnd);
@@ -311,6 +327,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
 BOOL PrintWindow(HWND hWnd, HDC dc, UINT /*flags*/) {
   if (Find(hWnd) == nullptr || Gdi().dcs.count(reinterpret_cast<uintptr_t>(dc)) == 0) return FALSE;
   ++Gdi().printed;
+  if (PrintHook()) PrintHook()(hWnd, dc);
   return TRUE;
 }
 

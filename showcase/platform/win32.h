@@ -86,6 +86,7 @@ constexpr DWORD WS_SYSMENU = 0x00080000;
 
 constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
 
+// The screen the stand-in places windows on when no real one is shown.
 constexpr int SCREEN_WIDTH = 1920;
 constexpr int SCREEN_HEIGHT = 1080;
 
@@ -140,6 +141,14 @@ struct WindowInfo {
 std::vector<WindowInfo> EnumStandInWindows();  // live windows, in creation order
 std::wstring WindowAlias(HWND hWnd);           // "0" for null, "?" for a dead handle
 void SetStandInCursorPos(int x, int y);
+// The screen's rectangle: SCREEN_WIDTH x SCREEN_HEIGHT unless a real screen
+// of another size is shown.
+RECT StandInScreenRect();
+void SetStandInScreenSize(int width, int height);
+// Called by a successful PrintWindow, so a real screen can record what the
+// window shows into the device context.
+using PrintWindowHook = std::function<void(HWND, HDC)>;
+void SetPrintWindowHook(PrintWindowHook hook);
 int StandInQuitCode();
 // Called by GetMessageW whenever the queue is empty; returns false when the
 // source is exhausted. The default source is the automation console on stdin.

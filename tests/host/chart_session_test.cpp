@@ -57,7 +57,9 @@ TEST_F(ChartSessionTest, TextsOutOfTheEngineArriveAsUtf8) {
   auto r = s.Render(View(10, 11));
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.body["panes"][0]["outputs"][0]["name"], "\xe5\x9d\x87\xe7\xba\xbf");  // the output name
-  const json& texts = r.body["panes"][0]["drawings"][1]["texts"][0]["items"];
+  // Candles first (the price pane's formula draws none), then the line, then the texts.
+  EXPECT_TRUE(r.body["panes"][0]["candles"].get<bool>());
+  const json& texts = r.body["panes"][0]["drawings"][2]["texts"][0]["items"];
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0]["text"], "\xe9\xab\x98");
   EXPECT_EQ(texts[0]["at"], json::array({10.0, bars_.Bars()[10].close}));
@@ -99,8 +101,8 @@ TEST_F(ChartSessionTest, ScrollingCalculatesOnlyTheNewBarsAndAgreesWithAPlainLoo
     EXPECT_NEAR(got[k].get<double>(), Ma(100 + k, 5), 1e-9) << k;
     EXPECT_EQ(got[k], c.body["panes"][0]["outputs"][0]["values"][k]);
   }
-  // The curve record joins the same values.
-  const json& line = b.body["panes"][0]["drawings"][0]["curves"][0]["items"][0]["points"];
+  // The curve record (after the candles) joins the same values.
+  const json& line = b.body["panes"][0]["drawings"][1]["curves"][0]["items"][0]["points"];
   EXPECT_EQ(line.size(), 100u);
   EXPECT_NEAR(line[0][1].get<double>(), Ma(100, 5), 1e-9);
 }
@@ -112,12 +114,22 @@ TEST_F(ChartSessionTest, ViewsAreCheckedAndClipped) {
   EXPECT_EQ(s.Render(View(20, 10)).status, 400);
   auto r = s.Render(View(5540, 9999));
   ASSERT_EQ(r.status, 200);
-  EXPECT_EQ(r.body["last"], 5549);
+  // A view may show blank slots after the last bar, up to a limit; the answer's bars end at the last.
+  EXPECT_EQ(r.body["last"], 5549 + abacor_host::SessionLimits{}.blankBars);
+  EXPECT_EQ(r.body["to"], 5549);
+  EXPECT_FALSE(r.body["panes"][0]["candles"].get<bool>());  // the formula draws its own
   // The price range covers the candles with a margin.
   double lo = 1e300, hi = -1e300;
   for (size_t b = 5540; b < 5550; ++b) lo = std::min(lo, bars_.Bars()[b].low), hi = std::max(hi, bars_.Bars()[b].high);
   EXPECT_LT(r.body["panes"][0]["min"].get<double>(), lo);
   EXPECT_GT(r.body["panes"][0]["max"].get<double>(), hi);
+  // Each bar's own range comes too, so that the page can fit any view: here the candle's low and high.
+  const json& lows = r.body["panes"][0]["lo"];
+  ASSERT_EQ(lows.size(), 10u);
+  for (size_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(lows[k], bars_.Bars()[5540 + k].low) << k;
+    EXPECT_EQ(r.body["panes"][0]["hi"][k], bars_.Bars()[5540 + k].high) << k;
+  }
 }
 
 TEST_F(ChartSessionTest, ASegmentIsPlacedByTwoClicksAndDraggedByItsPoint) {
@@ -228,6 +240,112 @@ TEST_F(ChartSessionTest, LimitsAndUnknownThings) {
   EXPECT_EQ(bad.body["error"], "tools: entry 1: unknown tool type \"nope\"");
 }
 
+// The tools of a lower pane are placed with that pane's rectangle and value range, move with
+// their pane when one above goes, and go with their pane.
+TEST_F(ChartSessionTest, ToolsLiveOnTheirPane) {
+  ChartSession s(bars_, {});
+  ASSERT_EQ(s.SetPane(0, {{"formula", "M:MA(CLOSE,5);"}}).status, 200);
+  ASSERT_EQ(s.SetPane(1, {{"formula", "VV:VOL;"}}).status, 200);
+  ASSERT_EQ(s.SetPane(2, {{"formula", "D:CLOSE-OPEN;"}}).status, 200);
+  json view = View(5450, 5549);
+  view["view"]["panes"] = json::array({{{"top", 20}, {"height", 400}},
+                                       {{"top", 430}, {"height", 100}, {"min", 0}, {"max", 2e7}},
+                                       {{"top", 540}, {"height", 100}, {"min", -2}, {"max", 2}}});
+  ASSERT_EQ(s.Render(view).status, 200);
+  auto tool = s.CreateTool({{"type", "line_segment_horizontal"}, {"pane", 1}});
+  ASSERT_EQ(tool.status, 200);
+  EXPECT_EQ(tool.body["pane"], 1);
+  EXPECT_EQ(s.CreateTool({{"type", 1}, {"pane", 3}}).status, 400);
+  const int64_t id = tool.body["id"];
+  json click = view;
+  click["x"] = 410, click["y"] = 455;  // a quarter down pane 1: 3/4 of 2e7
+  s.ToolInput(id, "click", click);
+  click["x"] = 610;
+  auto placed = s.ToolInput(id, "click", click);
+  ASSERT_TRUE(placed.body["complete"].get<bool>());
+  EXPECT_NEAR(placed.body["points"][0][1].get<double>(), 1.5e7, 1.0);
+  EXPECT_NEAR(placed.body["points"][1][0].get<double>(), (610 - 10) / 8.0 - 0.5 + 5450, 1e-3);
+  json pick = view;
+  pick["pane"] = 1, pick["x"] = 500, pick["y"] = 455;
+  EXPECT_EQ(s.Pick(pick).body["tool"], id);
+  pick["pane"] = 0;
+  EXPECT_TRUE(s.Pick(pick).body["tool"].is_null());  // not on the price pane
+  auto other = s.CreateTool({{"type", 1}, {"pane", 2}});
+  EXPECT_EQ(s.SaveTools().body["tools"][0]["pane"], 1);
+  ASSERT_EQ(s.DeletePane(1).status, 200);
+  auto left = s.SaveTools().body["tools"];
+  ASSERT_EQ(left.size(), 1u);     // the tool of pane 1 went with it
+  EXPECT_EQ(left[0]["pane"], 1);  // the one of pane 2 moved up
+  EXPECT_EQ(s.GetTool(other.body["id"]).body["pane"], 1);
+  EXPECT_EQ(s.LoadTools(json::parse(R"({"tools": [{"type": 1, "points": [], "pane": 7}]})")).status, 400);
+}
+
+TEST_F(ChartSessionTest, ToolsChangeTheirLook) {
+  ChartSession s(bars_, {});
+  const int64_t id = s.CreateTool({{"type", 1}}).body["id"];
+  auto styled = s.StyleTool(id, {{"color", "#00ff00"}, {"width", 3}, {"style", 2}, {"hidden", true}});
+  ASSERT_EQ(styled.status, 200);
+  EXPECT_EQ(styled.body["color"]["css"], "#00ff00");
+  EXPECT_EQ(styled.body["width"], 3);
+  EXPECT_EQ(styled.body["style"], 2);
+  EXPECT_TRUE(styled.body["hidden"].get<bool>());
+  const json saved = s.SaveTools().body["tools"][0];
+  EXPECT_EQ(saved["color"], "#00ff00ff");
+  EXPECT_TRUE(saved["hidden"].get<bool>());
+  for (const json& bad : {json{{"width", 0}}, json{{"width", 11}}, json{{"style", 6}}, json{{"color", "green"}},
+                          json{{"hidden", 1}}, json::array()})
+    EXPECT_EQ(s.StyleTool(id, bad).status, 400) << bad.dump();
+  EXPECT_EQ(s.StyleTool(id, {{"width", 2}}).body["width"], 2);
+  EXPECT_EQ(s.StyleTool(99, {{"width", 2}}).status, 404);
+}
+
+// A log scale maps equal ratios to equal distances, and clicks go through it.
+TEST_F(ChartSessionTest, ALogScaleSpacesPricesByRatio) {
+  ChartSession s(bars_, {});
+  ASSERT_EQ(s.SetPane(0, {{"formula", "M:MA(CLOSE,5);"}}).status, 200);
+  json view = View(5450, 5549);
+  view["view"]["panes"] = json::array({{{"min", 10}, {"max", 1000}, {"log", true}}});
+  auto r = s.Render(view);
+  ASSERT_EQ(r.status, 200);
+  EXPECT_TRUE(r.body["panes"][0]["log"].get<bool>());
+  const int64_t id = s.CreateTool({{"type", "line_straight_horizontal"}}).body["id"];
+  json click = view;
+  click["x"] = 100, click["y"] = 220;  // the middle of 20..420: the geometric mean of 10 and 1000
+  auto placed = s.ToolInput(id, "click", click);
+  EXPECT_NEAR(placed.body["points"][0][1].get<double>(), 100.0, 1e-9);
+  view["view"]["panes"][0]["min"] = -1;  // no log scale below zero: the scale stays even
+  EXPECT_FALSE(s.Render(view).body["panes"][0]["log"].get<bool>());
+}
+
+// Outputs of a pane and outputs x bars of an answer are bounded.
+TEST_F(ChartSessionTest, AnswersAreBounded) {
+  abacor_host::SessionLimits limits;
+  limits.outputs = 3;
+  limits.answerValues = 500;
+  ChartSession s(bars_, limits);
+  auto many = s.SetPane(0, {{"formula", "A:C;B:O;C1:H;D:L;"}});
+  EXPECT_EQ(many.status, 413);
+  EXPECT_NE(many.body["error"].get<std::string>().find("4"), std::string::npos);
+  ASSERT_EQ(s.SetPane(0, {{"formula", "A:C;B:O;"}}).status, 200);
+  EXPECT_EQ(s.Render(View(5400, 5549)).status, 200);  // (2 outputs + candles) x 150 bars
+  // The panes together: 2 + 3 outputs where 4 are allowed; replacing pane 0 counts it once.
+  abacor_host::SessionLimits together;
+  together.sessionOutputs = 4;
+  ChartSession t(bars_, together);
+  ASSERT_EQ(t.SetPane(0, {{"formula", "A:C;B:O;"}}).status, 200);
+  EXPECT_EQ(t.SetPane(1, {{"formula", "A:C;B:O;C1:H;"}}).status, 413);
+  EXPECT_EQ(t.SetPane(1, {{"formula", "A:C;B:O;"}}).status, 200);
+  EXPECT_EQ(t.SetPane(0, {{"formula", "A:C;B:O;"}}).status, 200);
+  auto big = s.Render(View(5300, 5549));  // 3 x 250 bars
+  EXPECT_EQ(big.status, 413);
+  EXPECT_NE(big.body["error"].get<std::string>().find("750"), std::string::npos);
+  json margin = View(5400, 5449);
+  margin["view"]["margin"] = 100;  // 50 bars + 100 either side = 250 bars
+  EXPECT_EQ(s.Render(margin).status, 413);
+  margin["view"]["margin"] = -1;
+  EXPECT_EQ(s.Render(margin).status, 400);
+}
+
 }  // namespace
 
 namespace {
@@ -295,6 +413,19 @@ TEST_F(ChartSessionTest, TheRegistryReplacesTheSessionUsedLeastRecently) {
   EXPECT_TRUE(registry.Remove(a));
   EXPECT_FALSE(registry.Remove(a));
   EXPECT_EQ(registry.Find(a), nullptr);
+}
+
+TEST_F(ChartSessionTest, SessionsNoPageUsesExpire) {
+  abacor_host::SessionRegistry registry(bars_, 8, {}, std::chrono::seconds(0));
+  std::shared_ptr<ChartSession> s;
+  const std::string id = registry.Create(&s);
+  ASSERT_FALSE(id.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(registry.Find(id), nullptr);
+  EXPECT_EQ(registry.Size(), 0u);
+  std::string x, y;
+  ASSERT_TRUE(abacor_host::SystemRandomHex(16, &x) && abacor_host::SystemRandomHex(16, &y));
+  EXPECT_NE(x, y);
 }
 
 }  // namespace

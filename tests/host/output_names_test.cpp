@@ -1,7 +1,7 @@
 // The names a host shows for outputs: as the formula wrote them, readable
 // ones for outputs without a name, never two alike.
-#include "formula_runner.h"
 #include "csv_provider.h"
+#include "formula_runner.h"
 
 #include <gtest/gtest.h>
 

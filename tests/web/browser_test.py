@@ -1,5 +1,7 @@
-"""The chart page in headless Chromium: formulas drawn, compile errors shown, a segment placed
-with two clicks and dragged, Esc, zoom and scroll, tools saved and loaded back.
+"""The chart page in headless Chromium: formulas drawn in colours of their own, compile errors
+shown, a segment placed with two clicks and dragged, Esc, drag and wheel bursts at mouse speed,
+tools saved and loaded back, a tool on a lower pane, undo and redo, the keys, the workspace
+restored after a reload, and the layout of a 1000-pixel window.
 
 usage: browser_test.py ABACOR_CLI   (exit 77 when no browser is installed)
 """
@@ -99,14 +101,22 @@ class BrowserTest(unittest.TestCase):
         c.perform()
         self.settle()
 
-    def mapping(self):
-        """bar(x) and price(y) of the price pane, as the page maps them."""
+    def mapping(self, pane=0):
+        """bar(x) and value(y) of a pane, as the page maps them, and the pane's rectangle."""
         v = self.js("return abacorTest.view()")
-        res = self.js("return abacorTest.result()")
-        p, lo, hi = v["plot"], res["panes"][0]["min"], res["panes"][0]["max"]
+        rng = self.js("return abacorTest.scales()")[pane]
+        p = self.js("return abacorTest.layout()")[pane]
+        lo, hi = rng["min"], rng["max"]
         bw = p["width"] / (v["last"] - v["first"] + 1)
         return (lambda x: (x - p["left"]) / bw - 0.5 + v["first"],
                 lambda y: hi - (y - p["top"]) / p["height"] * (hi - lo), p)
+
+    def burst(self, script, *args):
+        """Runs input fired from inside the page (async: the script calls done()) and waits for
+        the page to settle."""
+        self.driver.set_script_timeout(30)
+        self.driver.execute_async_script("const done = arguments[arguments.length - 1];" + script, *args)
+        self.settle()
 
     def set_formula(self, pane, text):
         area = self.driver.find_elements(By.CSS_SELECTOR, ".pane-editor .formula")[pane]
@@ -114,44 +124,52 @@ class BrowserTest(unittest.TestCase):
         area.send_keys(Keys.DELETE)
         area.send_keys(text)
 
-    def test_1_page_draws_both_panes_and_offers_every_tool(self):
+    def test_01_page_draws_both_panes_and_offers_every_tool(self):
         buttons = self.driver.find_elements(By.CSS_SELECTOR, "#toolbar button")
         self.assertEqual(len(buttons), 58)
+        # Grouped, named in words with a tooltip, each with an icon, no name cut off.
+        self.js("document.querySelectorAll('#toolbar details').forEach((d) => { d.open = true; })")
+        labels = self.js("return [...document.querySelectorAll('#toolbar button')].map((b) => [b.textContent, "
+                         "b.title, b.querySelector('svg path').getAttribute('d').length, "
+                         "b.scrollWidth <= b.clientWidth && b.scrollHeight <= b.clientHeight + 1])")
+        self.assertIn("Fibonacci retracement", [label for label, _, _, _ in labels])
+        for label, title, icon, fits in labels:
+            self.assertNotIn("_", label + title)
+            self.assertTrue(title.startswith(label + ": "), title)
+            self.assertGreater(icon, 5, label)
+            self.assertTrue(fits, label)
+        groups = self.js("return [...document.querySelectorAll('#toolbar summary')].map((s) => s.textContent)")
+        self.assertEqual(groups[:4], ["Lines", "Channels", "Fibonacci", "Gann"])
         drawn = self.js("return abacorTest.drawn()")
         self.assertGreater(drawn[0]["items"], 150)  # candles and two averages over 150 bars
         self.assertGreater(drawn[1]["items"], 150)  # volume columns and their average
 
-    def test_2_a_typed_formula_is_drawn_as_its_line(self):
+    def test_02_a_typed_formula_is_drawn_as_its_line(self):
         self.set_formula(1, "X:MA(CLOSE,3);")
         wait_for(lambda: self.js("const r = abacorTest.result(); return r.panes[1].outputs.length === 1 && "
                                  "r.panes[1].outputs[0].name.toUpperCase() === 'X' && abacorTest.idle()"), "the new formula")
         res = self.js("return abacorTest.result()")
         drawn = self.js("return abacorTest.drawn()")[1]
         close = self.server.request("GET", "/api/bars")[1]["close"]
-        first, last = res["first"], res["last"]
-        pane = res["panes"][1]
-        plot = self.js("return abacorTest.view()")["plot"]
+        view = self.js("return abacorTest.view()")
+        first, last = view["first"], min(view["last"], len(close) - 1)
         self.assertEqual(len(drawn["curves"]), 1)
         line = drawn["curves"][0]["points"]
-        self.assertEqual(len(line), last - first + 1)
+        self.assertEqual(len(line), res["to"] - res["from"] + 1)  # the bars in view and a margin either side
         # The pixel rows of the line are those of a plain 3-bar mean of the closes.
-        rect = self.js("return abacorTest.layout()[1]")
-        bw = plot["width"] / (last - first + 1)
-        span = pane["max"] - pane["min"]
-        for k in (0, 40, last - first):
-            bar = first + k
+        bar_of, value_of, rect = self.mapping(1)
+        for bar in (first, first + 40, last):
             mean = math.fsum(close[bar - 2: bar + 1]) / 3
-            x, y = line[k]
-            self.assertAlmostEqual(x, plot["left"] + (k + 0.5) * bw, places=6)
-            value = pane["max"] - (y - rect["top"]) / rect["height"] * span  # y grows downwards
-            self.assertAlmostEqual(value, mean, delta=1e-6 * mean)
+            x, y = line[bar - res["from"]]
+            self.assertAlmostEqual(bar_of(x), bar, places=6)
+            self.assertAlmostEqual(value_of(y), mean, delta=1e-6 * mean)
         # And the canvas really shows it: the pixel under a middle point is not background.
-        x, y = line[(last - first) // 2]
+        x, y = line[(first + last) // 2 - res["from"]]
         pixel = self.js("return Array.from(document.getElementById('chart').getContext('2d')"
                         ".getImageData(arguments[0] - 1, arguments[1] - 1, 3, 3).data)", int(x), int(y))
         self.assertTrue(any(pixel[i] > 60 for i in range(0, len(pixel), 4)), pixel)
 
-    def test_3_a_mistake_is_shown_with_its_place(self):
+    def test_03_a_mistake_is_shown_with_its_place(self):
         self.set_formula(1, "X:MA(CLOSE,3)+;")
         box = self.driver.find_elements(By.CSS_SELECTOR, ".pane-editor .compile-error")[1]
         wait_for(lambda: box.is_displayed(), "the compile error")
@@ -168,15 +186,17 @@ class BrowserTest(unittest.TestCase):
         self.set_formula(1, "X:MA(CLOSE,3);")
         wait_for(lambda: not box.is_displayed(), "the error to go away")
 
-    def test_4_a_segment_is_placed_dragged_and_esc_cancels(self):
+    def test_04_a_segment_is_placed_dragged_and_esc_cancels(self):
         self.driver.find_element(By.CSS_SELECTOR, "#toolbar button[data-type='1']").click()
         self.settle()
-        tool = self.js("return abacorTest.placing()")
-        self.assertIsNotNone(tool)
+        self.assertIn("point 1 of 2", self.driver.find_element(By.ID, "status").text)
         bar, price, plot = self.mapping()
         x0, y0 = plot["left"] + 200, plot["top"] + 300
         x1, y1 = plot["left"] + 600, plot["top"] + 100
         self.click_at(x0, y0)
+        tool = self.js("return abacorTest.placing()")
+        self.assertIsNotNone(tool)
+        self.assertIn("point 2 of 2", self.driver.find_element(By.ID, "status").text)
         a = self.pointer()
         self.move(a, (x0 + x1) // 2, (y0 + y1) // 2)
         a.perform()
@@ -207,28 +227,28 @@ class BrowserTest(unittest.TestCase):
         # Esc cancels a placement half done.
         self.driver.find_element(By.CSS_SELECTOR, "#toolbar button[data-type='4']").click()
         self.settle()
-        ray = self.js("return abacorTest.placing()")
         self.click_at(plot["left"] + 100, plot["top"] + 100)
+        ray = self.js("return abacorTest.placing()")
         ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
         self.settle()
         self.assertIsNone(self.js("return abacorTest.placing()"))
         self.assertEqual(self.api("GET", f"/tools/{ray}")[0], 404)
         self.assertEqual(self.api("GET", "")[1]["tools"], 1)
 
-    def test_5_tools_are_saved_and_loaded_back(self):
+    def test_05_tools_are_saved_and_loaded_back(self):
         before = self.api("GET", "/tools-file")[1]
         self.assertEqual(len(before["tools"]), 1)
         self.driver.find_element(By.ID, "save-tools").click()
         saved = wait_for(lambda: self.js("return abacorTest.lastSaved()"), "the saved file")
         self.assertEqual(json.loads(saved), before)
         # Select the segment by its point and delete it with the Delete key.
-        bar, price, plot = self.mapping()
         view = self.js("return abacorTest.view()")
+        rng = self.js("return abacorTest.scales()")[0]
+        plot = self.js("return abacorTest.layout()")[0]
         b, p = before["tools"][0]["points"][0]
-        res = self.js("return abacorTest.result()")
         bw = plot["width"] / (view["last"] - view["first"] + 1)
         x = plot["left"] + (b - view["first"] + 0.5) * bw
-        y = plot["top"] + (res["panes"][0]["max"] - p) / (res["panes"][0]["max"] - res["panes"][0]["min"]) * plot["height"]
+        y = plot["top"] + (rng["max"] - p) / (rng["max"] - rng["min"]) * plot["height"]
         self.click_at(round(x), round(y))
         self.assertIsNotNone(self.js("return abacorTest.selected()"))
         ActionChains(self.driver).send_keys(Keys.DELETE).perform()
@@ -243,26 +263,63 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.api("GET", "/tools-file")[1], before)
         self.assertEqual(len(self.js("return abacorTest.result().tools")), 1)
 
-    def test_6_wheel_zooms_and_dragging_scrolls_incrementally(self):
+    def test_06_drag_and_wheel_bursts_follow_the_mouse(self):
+        self.js("abacorTest.setView(5300, 5449)")
+        self.settle()
         view = self.js("return abacorTest.view()")
         span = view["last"] - view["first"] + 1
-        self.js("const c = document.getElementById('chart'); const r = c.getBoundingClientRect();"
-                "c.dispatchEvent(new WheelEvent('wheel', {deltaY: 120, clientX: r.left + 400, clientY: r.top + 200,"
-                " bubbles: true, cancelable: true}));")
-        self.settle()
+        plot = self.js("return abacorTest.layout()[0]")
+        bw = plot["width"] / span
+        # A 300-pixel drag to the right at 60 moves a second, fired from inside the page.
+        self.burst("""
+            const c = document.getElementById('chart'), r = c.getBoundingClientRect();
+            const lower = abacorTest.layout()[1];
+            const y = r.top + lower.top + lower.height / 2, x0 = r.left + 300;
+            const ev = (type, x) => new MouseEvent(type, {clientX: x, clientY: y, button: 0, bubbles: true});
+            c.dispatchEvent(ev('mousedown', x0));
+            let k = 0;
+            const step = () => {
+              k++;
+              c.dispatchEvent(ev('mousemove', x0 + 300 * k / 18));
+              if (k < 18) setTimeout(step, 16); else { window.dispatchEvent(ev('mouseup', x0 + 300)); done(); }
+            };
+            setTimeout(step, 16);""")
+        moved = self.js("return abacorTest.view()")
+        self.assertEqual(moved["first"], view["first"] - round(300 / bw))
+        self.assertEqual(moved["last"] - moved["first"] + 1, span)
+        self.assertGreater(round(300 / bw), 40)
+        # The answers came for the final view: the records reach over the whole of it.
+        res = self.js("return abacorTest.result()")
+        self.assertLessEqual(res["from"], moved["first"])
+        self.assertGreaterEqual(res["to"], moved["last"])
+        # Ten wheel notches at 60 a second zoom out by 1.15 each.
+        self.burst("""
+            const c = document.getElementById('chart'), r = c.getBoundingClientRect();
+            let k = 0;
+            const step = () => {
+              c.dispatchEvent(new WheelEvent('wheel', {deltaY: 120, clientX: r.left + 400, clientY: r.top + 200,
+                                                       bubbles: true, cancelable: true}));
+              if (++k < 10) setTimeout(step, 16); else done();
+            };
+            step();""")
         zoomed = self.js("return abacorTest.view()")
-        self.assertGreater(zoomed["last"] - zoomed["first"] + 1, span)
-        # Scroll back in time by dragging the lower pane to the right, then forward again.
-        lower = self.js("return abacorTest.layout()[1]")
-        y = lower["top"] + lower["height"] // 2
-        self.drag(300, y, 700, y)
-        back = self.js("return abacorTest.view()")
-        self.assertLess(back["first"], zoomed["first"])
-        self.assertEqual(self.js("return abacorTest.result().computed"), [0, 0])  # already calculated
-        self.drag(700, y, 300, y)
-        self.assertEqual(self.js("return abacorTest.view()")["first"], zoomed["first"])
+        self.assertAlmostEqual(zoomed["last"] - zoomed["first"] + 1, span * 1.15 ** 10, delta=2)
+        # A sideways swipe scrolls and keeps the zoom.
+        bw = plot["width"] / (zoomed["last"] - zoomed["first"] + 1)
+        self.burst("""
+            const c = document.getElementById('chart'), r = c.getBoundingClientRect();
+            let k = 0;
+            const step = () => {
+              c.dispatchEvent(new WheelEvent('wheel', {deltaX: -40, deltaY: 2, clientX: r.left + 400,
+                                                       clientY: r.top + 200, bubbles: true, cancelable: true}));
+              if (++k < 10) setTimeout(step, 16); else done();
+            };
+            step();""")
+        swiped = self.js("return abacorTest.view()")
+        self.assertEqual(swiped["last"] - swiped["first"], zoomed["last"] - zoomed["first"])
+        self.assertAlmostEqual(swiped["first"], zoomed["first"] - 400 / bw, delta=1)
 
-    def test_7_every_record_kind_is_drawn(self):
+    def test_07_every_record_kind_is_drawn(self):
         self.js("abacorTest.setView(5450, 5549)")
         self.settle()
         self.set_formula(1, "M:MA(CLOSE,10);A:MA(CLOSE,3),CIRCLEDOT;B:MA(CLOSE,5),CROSSDOT;DRAWTEXT(CLOSE>OPEN,HIGH,'up');"
@@ -279,22 +336,157 @@ class BrowserTest(unittest.TestCase):
         tool_kinds = {int(k) for t in drawn[0]["tools"] for k, n in t["kinds"].items() if n > 0}
         self.assertIn(2, tool_kinds)  # the arc is a Bezier curve
 
-    def test_8_a_parameter_control_recalculates(self):
+    def test_08_a_parameter_control_recalculates(self):
         closes = self.server.request("GET", "/api/bars")[1]["close"]
         self.js("const r = document.querySelector('.param-controls input[data-param=N]');"
                 "r.value = 10; r.dispatchEvent(new Event('input'));")
-        last = self.js("return abacorTest.view().last")
+        last = min(self.js("return abacorTest.view().last"), len(closes) - 1)
 
         def ma20_is_ma10():
             if not self.js("return abacorTest.idle()"):
                 return False
             out = self.js("return abacorTest.result().panes[0].outputs.find((o) => o.name === 'MA20')")
-            first = self.js("return abacorTest.result().first")
+            start = self.js("return abacorTest.result().from")
             want = math.fsum(closes[last - 9: last + 1]) / 10
-            return abs(out["values"][last - first] - want) < 1e-9 * want
+            return abs(out["values"][last - start] - want) < 1e-9 * want
 
         wait_for(ma20_is_ma10, "the average over the new parameter")
         self.assertEqual(self.api("GET", "")[1]["panes"][0]["params"], [{"name": "N", "value": 10.0}])
+
+    def test_09_every_line_has_a_colour_of_its_own(self):
+        self.set_formula(1, "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);\nDEA:EMA(DIF,9);")
+        wait_for(lambda: self.js("const r = abacorTest.result(); return r.panes[1].outputs.length === 2 && "
+                                 "r.panes[1].outputs[0].name === 'DIF' && abacorTest.idle()"), "the MACD lines")
+        res = self.js("return abacorTest.result()")
+        price = {o["name"]: o["color"]["css"] for o in res["panes"][0]["outputs"]}
+        macd = {o["name"]: o["color"]["css"] for o in res["panes"][1]["outputs"]}
+        self.assertEqual(set(price), {"MA5", "MA20"})  # as the formula wrote them
+        self.assertNotEqual(price["MA5"], price["MA20"])
+        self.assertNotEqual(macd["DIF"], macd["DEA"])
+        # The canvas draws them so: the curves of each pane differ in colour.
+        drawn = self.js("return abacorTest.drawn()")
+        for pane in (0, 1):
+            colours = {c["color"] for c in drawn[pane]["curves"]}
+            self.assertGreaterEqual(len(colours), 2, pane)
+        # And the price pane still shows its candles beneath the averages.
+        self.assertTrue(res["panes"][0]["candles"])
+        self.assertGreater(drawn[0]["kinds"].get("3", 0), 100)  # candle bodies
+
+    def test_10_a_tool_is_placed_on_a_lower_pane(self):
+        before = len(self.api("GET", "/tools-file")[1]["tools"])
+        self.driver.find_element(By.CSS_SELECTOR, "#toolbar button[data-type='9']").click()  # horizontal line
+        self.settle()
+        bar, value, rect = self.mapping(1)
+        x, y = rect["left"] + 300, rect["top"] + rect["height"] // 3
+        self.click_at(x, y)
+        self.assertIsNone(self.js("return abacorTest.placing()"))
+        tools = self.api("GET", "/tools-file")[1]["tools"]
+        self.assertEqual(len(tools), before + 1)
+        self.assertEqual(tools[-1]["pane"], 1)
+        self.assertAlmostEqual(tools[-1]["points"][0][1], value(y), delta=1e-6 * max(1, abs(value(y))))
+        drawn = self.js("return abacorTest.drawn()")
+        self.assertTrue(any(t["items"] > 0 for t in drawn[1]["tools"]), "drawn on pane 2")
+        # It is listed with the other objects.
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#object-list .object .name")
+        self.assertIn("Horizontal line (pane 2)", [r.text for r in rows])
+
+    def test_11_undo_and_redo_tools_and_formulas(self):
+        tools = lambda: len(self.api("GET", "/tools-file")[1]["tools"])
+        count = tools()
+        self.assertGreater(count, 0)
+        self.js("return abacorTest.undo()")
+        self.settle()
+        self.assertEqual(tools(), count - 1)  # the horizontal line is gone again
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("y").key_up(Keys.CONTROL).perform()
+        wait_for(lambda: tools() == count and self.js("return abacorTest.idle()"), "redo")
+        # A formula change is undone too.
+        area = self.driver.find_elements(By.CSS_SELECTOR, ".pane-editor .formula")[1]
+        old = area.get_attribute("value")
+        self.set_formula(1, "Y:MA(CLOSE,7);")
+        wait_for(lambda: self.js("return abacorTest.result().panes[1].outputs[0].name === 'Y' && abacorTest.idle()"),
+                 "the new formula")
+        time.sleep(0.2)
+        self.settle()
+        self.js("return abacorTest.undo()")
+        wait_for(lambda: self.api("GET", "")[1]["panes"][1]["formula"] == old, "the old formula")
+        self.assertEqual(area.get_attribute("value"), old)
+        self.assertEqual(tools(), count)
+
+    def test_12_keys_move_and_zoom_the_view(self):
+        self.js("abacorTest.setView(5000, 5149)")
+        self.settle()
+        self.driver.find_element(By.ID, "chart").click()
+        self.settle()
+        start = self.js("return abacorTest.view()")
+        keys = ActionChains(self.driver)
+        for key in (Keys.ARROW_LEFT, Keys.ARROW_LEFT, Keys.ARROW_LEFT):
+            keys.send_keys(key)
+        keys.perform()
+        self.settle()
+        self.assertEqual(self.js("return abacorTest.view()")["first"], start["first"] - 3)
+        ActionChains(self.driver).send_keys("-").perform()
+        self.settle()
+        v = self.js("return abacorTest.view()")
+        self.assertEqual(v["last"] - v["first"] + 1, int(150 * 1.15 + 0.5))
+        ActionChains(self.driver).send_keys(Keys.HOME).perform()
+        self.settle()
+        self.assertEqual(self.js("return abacorTest.view()")["first"], 0)
+        ActionChains(self.driver).send_keys(Keys.END).perform()
+        self.settle()
+        v = self.js("return abacorTest.view()")
+        self.assertGreater(v["last"], 5549)  # blank bars after the last bar to draw into
+
+    def test_13_the_workspace_comes_back_after_a_reload(self):
+        self.set_formula(1, "Z:MA(CLOSE,11);")
+        wait_for(lambda: self.js("return abacorTest.result().panes[1].outputs[0].name === 'Z' && abacorTest.idle()"),
+                 "the formula")
+        self.js("abacorTest.setView(4000, 4199)")
+        self.driver.find_element(By.ID, "theme").click()
+        self.settle()
+        self.js("return abacorTest.saveNow()")
+        tools = self.api("GET", "/tools-file")[1]["tools"]
+        old_session = self.js("return abacorTest.session()")
+        self.driver.refresh()
+        wait_for(lambda: self.js("return window.abacorTest && abacorTest.idle() && abacorTest.drawn().length === 2"),
+                 "the page to start again")
+        self.assertNotEqual(self.js("return abacorTest.session()"), old_session)
+        self.assertEqual(self.api("GET", "")[1]["panes"][1]["formula"], "Z:MA(CLOSE,11);")
+        self.assertEqual(self.api("GET", "/tools-file")[1]["tools"], tools)
+        v = self.js("return abacorTest.view()")
+        self.assertEqual((v["first"], v["last"]), (4000, 4199))
+        self.assertEqual(self.js("return document.documentElement.dataset.theme"), "light")
+        # The old page's session was given up when it went away.
+        wait_for(lambda: self.server.request("GET", f"/api/sessions/{old_session}")[0] == 404, "the old session to go")
+
+
+class NarrowWindowTest(unittest.TestCase):
+    """A 1000-pixel window: every tool still offered, nothing cut off or spilling over."""
+
+    def test_the_page_fits_a_1000_pixel_window(self):
+        server = serve_support.Server(CLI)
+        profile = tempfile.mkdtemp(prefix="abacor-chromium-")
+        driver = browser_support.start_chromium(profile, 1000, 700)
+        try:
+            driver.get(server.base + "/")
+            wait_for(lambda: driver.execute_script(
+                "return window.abacorTest && abacorTest.idle() && abacorTest.drawn().length === 2"), "the page")
+            js = driver.execute_script
+            self.assertLessEqual(js("return document.documentElement.scrollWidth"), 1000)
+            chart = js("return document.getElementById('chart').getBoundingClientRect().width")
+            self.assertGreater(chart, 700)  # the side panel gives way
+            side = driver.find_element(By.ID, "side")
+            self.assertFalse(side.is_displayed())
+            driver.find_element(By.ID, "toggle-side").click()
+            self.assertTrue(side.is_displayed())
+            # Every header button shows its whole text.
+            clipped = js("return [...document.querySelectorAll('header button, header .button')]"
+                         ".filter((b) => b.offsetParent && b.scrollWidth > b.clientWidth + 1).map((b) => b.id)")
+            self.assertEqual(clipped, [])
+            self.assertEqual(len(driver.find_elements(By.CSS_SELECTOR, "#toolbar button")), 58)
+        finally:
+            driver.quit()
+            server.close()
+            shutil.rmtree(profile, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -28,17 +28,26 @@ int32_t FullSum(const Call& c, int32_t x, int32_t n, double* sum, bool* ok) {
 
 // Start of the warm-up averages: entry, n (element 3), and INVALID for a
 // period below 1 or while fewer than n bars exist (X at b is still evaluated
-// once then). True when the average goes on.
+// once then); those leave the window block behind (window::Bypass). True
+// when the average goes on.
 bool BeginWarmUp(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t offset, Call* c, int32_t* n,
                  int32_t* code) {
   if (!builtin::Begin(rec, out, ctx, offset, 4, c, code)) return false;
   bool ok = false;
   *code = builtin::ReadPeriod(*c, 3, n, &ok);
+  if (*code == EVAL_OK && ok && *n > 0 && static_cast<int64_t>(c->b) + 1 >= *n) return true;
+  window::Bypass(*c, 1);
   if (*code != EVAL_OK || !ok || *n <= 0) return false;
-  if (static_cast<int64_t>(c->b) + 1 >= *n) return true;
   double ignored = 0.0;
   *code = c->Arg(2, 0, &ignored);
   return false;
+}
+
+// The average of the window whose aggregate holds n values: n = 1 (X at
+// b) leaves the window block behind.
+int32_t SingleBar(const Call& c, double* out) {
+  window::Bypass(c, 1);
+  return c.Arg(2, 0, out);
 }
 
 // The own result series of a recursive smoother: element 1, an OPK_VAR.
@@ -108,18 +117,17 @@ int32_t Exponential(const ExprRecord* rec, double* out, CalcContext* ctx, int32_
 }  // namespace
 
 // MA(X, N): average of the last N values; INVALID while any of them is
-// missing. The window sum is compensated and defined by absolute blocks
+// missing. The window sum is exact, rounded once, then divided by n
 // (window_aggregate.h).
 int32_t BuiltinMa(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t offset) {
   Call c{};
   int32_t n = 0;
   int32_t code = 0;
   if (!BeginWarmUp(rec, out, ctx, offset, &c, &n, &code)) return code;
-  if (n == 1) return c.Arg(2, 0, out);
-  window::SumAgg a;
-  if (int32_t rc = window::Aggregate(c, 1, n, window::SeriesSource{c, 2}, &a)) return rc;
-  *out = step::WindowMean(a, n);
-  return EVAL_OK;
+  if (n == 1) return SingleBar(c, out);
+  const window::SeriesSource src{c, 2};
+  return window::Aggregate<window::SumWindow>(
+      c, 1, n, src, [&](window::SumWindow& a) { return window::MeanValue(a, src, n, c.b, out); });
 }
 
 // SMMA(X, N): (sum - sum / n + x) / n over the window sum (bars without a
@@ -131,60 +139,39 @@ int32_t BuiltinSmma(const ExprRecord* rec, double* out, CalcContext* ctx, int32_
   if (!BeginWarmUp(rec, out, ctx, offset, &c, &n, &code)) return code;
   double x = 0.0;
   if (int32_t rc = c.Arg(2, 0, &x)) return rc;
-  if (!HasValue(x)) return EVAL_OK;
-  window::SumAgg a;
-  if (int32_t rc = window::Aggregate(c, 1, n, window::SeriesSource{c, 2}, &a)) return rc;
-  const double sum = a.Total();
-  *out = (sum - sum / n + x) / n;
-  return EVAL_OK;
-}
-
-namespace {
-
-// The weighted sum of WMA from the window's two parts. A bar t of the window
-// ending at b = k*n + i weighs t - b + n: rank + (n - 1 - i) in the prefix
-// and (n - i) - rank in the suffix (ranks as RankedSumAgg counts them).
-double WeightedSum(const window::Parts<window::RankedSumAgg>& parts, int32_t n) {
-  const double i = parts.newer.rank - 1.0;
-  window::SumAgg acc;
-  auto add = [&acc](double w, const window::SumAgg& a) {
-    const double p = w * a.sum;
-    acc.Add(p);
-    acc.comp += std::fma(w, a.sum, -p) + w * a.comp;
-  };
-  add(1.0, parts.newer.ranked);
-  add(n - 1.0 - i, parts.newer.plain);
-  if (parts.split) {
-    add(n - i, parts.older.plain);
-    add(-1.0, parts.older.ranked);
+  if (!HasValue(x)) {
+    window::Bypass(c, 1);
+    return EVAL_OK;
   }
-  return acc.Total();
+  const window::SeriesSource src{c, 2};
+  return window::Aggregate<window::SumWindow>(c, 1, n, src, [&](window::SumWindow& a) {
+    double sum = 0.0;
+    if (int32_t rc = a.Settle(src, n, c.b, &sum)) return rc;
+    *out = (sum - sum / n + x) / n;
+    return EVAL_OK;
+  });
 }
-
-}  // namespace
 
 // WMA(X, N): weights n for the newest bar down to 1 for the oldest; any
-// missing value gives none. Defined by absolute blocks (window_aggregate.h).
+// missing value gives none. The exact weighted sum, rounded once, divided by
+// n(n + 1)/2 (window_aggregate.h).
 int32_t BuiltinWma(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t offset) {
   Call c{};
   int32_t n = 0;
   int32_t code = 0;
   if (!BeginWarmUp(rec, out, ctx, offset, &c, &n, &code)) return code;
-  if (n == 1) return c.Arg(2, 0, out);
-  window::Parts<window::RankedSumAgg> parts;
-  if (int32_t rc = window::AggregateParts(c, 1, n, window::SeriesSource{c, 2}, &parts)) return rc;
-  if (parts.newer.plain.AnyMissing() || parts.older.plain.AnyMissing()) return EVAL_OK;
-  const double weights = static_cast<double>(n) * (static_cast<double>(n) + 1.0) / 2.0;
-  *out = WeightedSum(parts, n) / weights;
-  return EVAL_OK;
+  if (n == 1) return SingleBar(c, out);
+  const window::SeriesSource src{c, 2};
+  return window::Aggregate<window::WeightedWindow>(
+      c, 1, n, src, [&](window::WeightedWindow& a) { return window::WeightedMeanValue(a, src, n, c.b, out); });
 }
 
 // XMA(X, N): centred average over floor(n / 2) bars before and
 // floor((n - 1) / 2) bars after b, cut at the first and the last bar; any
 // missing value gives none. Away from the last bar the window is the n bars
-// ending at b + floor((n - 1) / 2), summed by absolute blocks as every window
-// aggregate is (window_aggregate.h), so the value does not depend on where
-// the calculation started. The last bars' shorter windows are summed afresh.
+// ending at b + floor((n - 1) / 2), summed exactly as every window aggregate
+// is (window_aggregate.h). The last bars' shorter windows are summed afresh,
+// exactly as well.
 int32_t BuiltinXma(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t offset) {
   Call c{};
   int32_t code = 0;
@@ -192,25 +179,31 @@ int32_t BuiltinXma(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t
   int32_t n = 0;
   bool ok = false;
   if (int32_t rc = builtin::ReadPeriod(c, 3, &n, &ok)) return rc;
-  if (!ok || n <= 0) return EVAL_OK;
-  if (n == 1) return c.Arg(2, 0, out);
+  if (!ok || n <= 0) {
+    window::Bypass(c, 1);
+    return EVAL_OK;
+  }
+  if (n == 1) return SingleBar(c, out);
   const int64_t before = n / 2;
   const int64_t after = (n - 1) / 2;
   const int64_t last = builtin::LastAddressableBar(ctx);
   const int64_t lo = std::max<int64_t>(c.b - before, 0);
   const int64_t hi = std::min<int64_t>(c.b + after, last);
   if (hi < lo) return EVAL_OK;
-  window::SumAgg sum;
+  const int32_t len = static_cast<int32_t>(hi - lo + 1);
+  auto mean = [&](window::SumWindow& a, const window::SeriesSource& src) {
+    return window::MeanValue(a, src, len, hi, out);
+  };
   if (hi == c.b + after) {
     // The same call seen from the window's last bar.
     const Call end{c.rec, c.ctx, static_cast<int32_t>(c.offset - after), static_cast<int32_t>(hi)};
-    if (int32_t rc = window::Aggregate(end, 1, n, window::SeriesSource{end, 2}, &sum)) return rc;
-  } else if (int32_t rc = window::FoldUp(window::SeriesSource{c, 2}, lo, hi, &sum)) {
-    return rc;
+    const window::SeriesSource src{end, 2};
+    return window::Aggregate<window::SumWindow>(end, 1, n, src, [&](window::SumWindow& a) { return mean(a, src); });
   }
-  if (sum.AnyMissing()) return EVAL_OK;
-  *out = sum.Total() / static_cast<double>(hi - lo + 1);
-  return EVAL_OK;
+  const window::SeriesSource src{c, 2};
+  window::SumWindow a;
+  if (int32_t rc = window::SumWindow::Exact(src, len, hi, &a)) return rc;
+  return mean(a, src);
 }
 
 // EMA(X, N): exponential average, seeded with X on the first calculated bar.

@@ -123,6 +123,7 @@ int32_t BuiltinBarsSinceN(const ExprRecord* rec, double* out, CalcContext* ctx, 
   int32_t n = 0;
   bool ok = false;
   if (int32_t rc = builtin::ReadPeriod(c, 3, &n, &ok)) return rc;
+  if (!ok || n <= 1) builtin::Forget(c, 1, 0, 2);
   if (!ok || n < 1) return EVAL_OK;
   if (n == 1) {
     double x = 0.0;
@@ -202,6 +203,7 @@ int32_t BuiltinCount(const ExprRecord* rec, double* out, CalcContext* ctx, int32
   int32_t n = 0;
   bool ok = false;
   if (int32_t rc = builtin::ReadPeriod(c, 3, &n, &ok)) return rc;
+  if (!ok || n <= 1) builtin::Forget(c, 1, 0, 2);
   if (!ok || n <= 0) return EVAL_OK;
   if (n == 1) {
     double x = 0.0;

@@ -33,6 +33,7 @@ int32_t Extreme(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t of
   int32_t n = 0;
   bool ok = false;
   if (int32_t rc = builtin::ReadPeriod(c, 3, &n, &ok)) return rc;
+  if (!ok || n <= 1) builtin::Forget(c, 1, 0, 2);
   if (!ok || n <= 0) return EVAL_OK;
   if (n == 1) {
     if (barsBack) {

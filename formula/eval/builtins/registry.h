@@ -102,7 +102,7 @@ inline constexpr BuiltinRow kBuiltins[] = {
     {"REFV", 127, Args(2), FN_NONE, CheckArity, 2, 70, BuiltinRefV, Kw(8127, 2)},
     {"REFX", 128, Args(2), FN_EXTEND_FORWARD | FN_RECALC_ALL, CheckArity, 0, 71, BuiltinRefX, Kw(8128, 2)},
     {"REFXV", 129, Args(2), FN_EXTEND_FORWARD | FN_RECALC_ALL, CheckArity, 0, 72, BuiltinRefXV, Kw(8129, 2)},
-    {"REFDATE", 130, Args(2), FN_NONE, CheckArity, 0, 73, BuiltinRefDate, Kw(8130, 2)},
+    {"REFDATE", 130, Args(2), FN_EXTEND_FORWARD | FN_RECALC_ALL, CheckArity, 0, 73, BuiltinRefDate, Kw(8130, 2)},
     {"CALCSTOCKINDEX", 131, Args(3), FN_NONE, CheckArity, 0, 74, ConstantStub, kNoKeyword},
     {"SUM", 132, Args(2), FN_STATE_BLOCK, CheckArity, 2, 75, BuiltinSum, Kw(8132, 2), KernelOf(KernelKind::Sum)},
     {"MULAR", 133, Args(2), FN_STATE_BLOCK, CheckArity, 2, 76, BuiltinMular, Kw(8133, 2)},

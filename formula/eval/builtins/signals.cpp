@@ -26,6 +26,7 @@ int32_t BuiltinFilter(const ExprRecord* rec, double* out, CalcContext* ctx, int3
   int32_t n = 0;
   bool ok = false;
   if (int32_t rc = builtin::ReadPeriod(c, 3, &n, &ok)) return rc;
+  if (!ok || n == 0) builtin::Forget(c, 1, 0, 2);
   if (!ok) return EVAL_OK;
   if (n == 0) return c.Arg(2, 0, out);
   builtin::RollingBlock block;

@@ -10,58 +10,51 @@ using builtin::Call;
 
 namespace {
 
-enum class Dispersion { Std, StdP, Var, VarP };
-
-// The dispersion from the window's count, mean and squared deviations.
-double DispersionOf(Dispersion kind, const window::MomentAgg& m, int32_t n) {
-  switch (kind) {
-    case Dispersion::Std: return step::SampleStd(m.m2, n);
-    case Dispersion::StdP: return m.m2 > 0.0 ? std::sqrt(m.m2 / n) : 0.0;
-    case Dispersion::Var: return m.m2 / (n - 1);
-    case Dispersion::VarP: return m.m2 / n;
-  }
-  return 0.0;
-}
+using step::Dispersion;
 
 // Entry of the window statistics with the period in element e: n, and
-// INVALID below minN or while fewer than n bars exist (X at b is evaluated).
+// INVALID below minN or while fewer than n bars exist (X at b is evaluated);
+// those leave the window block behind (window::Bypass).
 bool BeginStat(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t offset, int32_t count, int32_t e,
                int32_t minN, Call* c, int32_t* n, int32_t* code) {
   if (!builtin::Begin(rec, out, ctx, offset, count, c, code)) return false;
   bool ok = false;
   *code = builtin::ReadPeriod(*c, e, n, &ok);
+  if (*code == EVAL_OK && ok && *n >= minN && static_cast<int64_t>(c->b) + 1 >= *n) return true;
+  window::Bypass(*c, 1);
   if (*code != EVAL_OK || !ok || *n < 1) return false;
-  if (*n >= minN && static_cast<int64_t>(c->b) + 1 >= *n) return true;
   double ignored = 0.0;
   *code = c->Arg(2, 0, &ignored);
   return false;
 }
 
-// STD, STDP, VAR and VARP: the window's moments, defined by absolute blocks
-// (window_aggregate.h); any missing value gives none.
+// STD, STDP, VAR and VARP: from the exact sums of the window's values and
+// squares (window_aggregate.h); any missing value gives none.
 int32_t DispersionCall(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t offset, Dispersion kind) {
   const int32_t minN = kind == Dispersion::Std || kind == Dispersion::Var ? 2 : 1;
   Call c{};
   int32_t n = 0;
   int32_t code = 0;
   if (!BeginStat(rec, out, ctx, offset, 4, 3, minN, &c, &n, &code)) return code;
-  window::MomentAgg m;
-  if (int32_t rc = window::Aggregate(c, 1, n, window::SeriesSource{c, 2}, &m)) return rc;
-  if (!m.AnyMissing()) *out = DispersionOf(kind, m, n);
-  return EVAL_OK;
+  const window::SeriesSource src{c, 2};
+  return window::Aggregate<window::MomentWindow>(
+      c, 1, n, src, [&](window::MomentWindow& m) { return window::DispersionValue(kind, m, src, n, c.b, out); });
 }
 
-// AVEDEV and DEVSQ: the window mean from the compensated window sum
-// (window_aggregate.h); the deviations from it take a second pass.
+// AVEDEV and DEVSQ: the window mean from the exact window sum, correctly
+// rounded (window_aggregate.h); the deviations from it take a second pass.
 int32_t DeviationCall(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t offset, bool squared) {
   Call c{};
   int32_t n = 0;
   int32_t code = 0;
   if (!BeginStat(rec, out, ctx, offset, 4, 3, 1, &c, &n, &code)) return code;
-  window::SumAgg a;
-  if (int32_t rc = window::Aggregate(c, 1, n, window::SeriesSource{c, 2}, &a)) return rc;
-  if (a.AnyMissing()) return EVAL_OK;
-  const double mean = a.Total() / n;
+  const window::SeriesSource src{c, 2};
+  double mean = INVALID_VALUE;
+  if (int32_t rc = window::Aggregate<window::SumWindow>(
+          c, 1, n, src, [&](window::SumWindow& a) { return window::MeanValue(a, src, n, c.b, &mean); })) {
+    return rc;
+  }
+  if (!HasValue(mean)) return EVAL_OK;
   double dev = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     double v = 0.0;
@@ -102,19 +95,24 @@ int32_t RegressionCall(const ExprRecord* rec, double* out, CalcContext* ctx, int
   return EVAL_OK;
 }
 
-// COVAR and RELATE: the window sums of X and Y, compensated and defined by
-// absolute blocks (window_aggregate.h); the deviations from the means take
-// a second pass.
+// COVAR and RELATE: the exact window sums of X and Y, correctly rounded
+// (window_aggregate.h); the deviations from the means take a second pass.
 int32_t PairCall(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t offset, bool correlation) {
   Call c{};
   int32_t n = 0;
   int32_t code = 0;
   if (!BeginStat(rec, out, ctx, offset, 5, 4, 2, &c, &n, &code)) return code;
-  window::PairSumAgg sums;
-  if (int32_t rc = window::Aggregate(c, 1, n, window::PairSource{c, 2, 3}, &sums)) return rc;
-  if (sums.AnyMissing()) return EVAL_OK;
-  const double sumX = sums.x.Total();
-  const double sumY = sums.y.Total();
+  const window::PairSource src{c, 2, 3};
+  bool missing = true;
+  double sumX = 0.0;
+  double sumY = 0.0;
+  if (int32_t rc = window::Aggregate<window::PairSumWindow>(c, 1, n, src, [&](window::PairSumWindow& a) {
+        missing = a.AnyMissing();
+        return missing ? EVAL_OK : a.Settle(src, n, c.b, &sumX, &sumY);
+      })) {
+    return rc;
+  }
+  if (missing) return EVAL_OK;
   const double mX = sumX / n;
   const double mY = sumY / n;
   double sxy = 0.0, sxx = 0.0, syy = 0.0;
@@ -220,8 +218,8 @@ int32_t BuiltinRelate(const ExprRecord* rec, double* out, CalcContext* ctx, int3
 }
 
 // VOLAT(X, N): annualised standard deviation of the n - 1 log returns of the
-// window. Their sum L is compensated and defined by absolute blocks of n - 1
-// returns (window_aggregate.h).
+// window. Their sum L is the exact sum of the n - 1 returns, correctly
+// rounded (window_aggregate.h).
 int32_t BuiltinVolat(const ExprRecord* rec, double* out, CalcContext* ctx, int32_t offset) {
   Call c{};
   int32_t code = 0;
@@ -229,11 +227,18 @@ int32_t BuiltinVolat(const ExprRecord* rec, double* out, CalcContext* ctx, int32
   int32_t n = 0;
   bool ok = false;
   if (int32_t rc = builtin::ReadPeriod(c, 3, &n, &ok)) return rc;
-  if (!ok || n < 2 || static_cast<int64_t>(c.b) + 1 < n) return EVAL_OK;
-  window::SumAgg returns;
-  if (int32_t rc = window::Aggregate(c, 1, n - 1, LogReturnSource{c}, &returns)) return rc;
-  if (returns.AnyMissing()) return EVAL_OK;
-  const double sum = returns.Total();
+  if (!ok || n < 2 || static_cast<int64_t>(c.b) + 1 < n) {
+    window::Bypass(c, 1);
+    return EVAL_OK;
+  }
+  const LogReturnSource src{c};
+  double sum = INVALID_VALUE;
+  if (int32_t rc = window::Aggregate<window::SumWindow>(c, 1, n - 1, src, [&](window::SumWindow& a) {
+        return a.AnyMissing() ? EVAL_OK : a.Settle(src, n - 1, c.b, &sum);
+      })) {
+    return rc;
+  }
+  if (!HasValue(sum)) return EVAL_OK;
   if (ctx->periodMult <= 0) return EVAL_OK;
   const double perYear = PeriodsPerYear(ctx->periodType);
   if (perYear <= 0.0) return EVAL_OK;

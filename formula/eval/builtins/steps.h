@@ -85,8 +85,22 @@ inline double ScanStart(bool highest) {
   return highest ? -largest : largest;
 }
 
-// STD from a window's sum of squared deviations m2 over n bars.
-inline double SampleStd(double m2, int32_t n) { return m2 > 0.0 && n > 1 ? std::sqrt(m2 / (n - 1)) : 0.0; }
+// The dispersions of a window of n values.
+enum class Dispersion { Std, StdP, Var, VarP };
+
+// A dispersion from the window's spread n * sum((x - mean)^2): the standard
+// deviations are 0 where the spread is not positive, the variances keep
+// its sign.
+inline double DispersionOf(Dispersion kind, double spread, int32_t n) {
+  const double nd = n;
+  switch (kind) {
+    case Dispersion::Std: return spread > 0.0 && n > 1 ? std::sqrt(spread / (nd * (nd - 1.0))) : 0.0;
+    case Dispersion::StdP: return spread > 0.0 ? std::sqrt(spread / (nd * nd)) : 0.0;
+    case Dispersion::Var: return spread / (nd * (nd - 1.0));
+    case Dispersion::VarP: return spread / (nd * nd);
+  }
+  return 0.0;
+}
 
 // IF (ifn false) and IFN (ifn true): no value without a condition or when
 // the chosen branch has none.
@@ -118,19 +132,6 @@ bool Cross(const Read& read, double* out) {
   if (tied && (r = read(2, &x, &y)) != PairRead::Values) return r != PairRead::Failed;
   *out = x < y ? 1.0 : 0.0;
   return true;
-}
-
-// MA from its window sum: no value when a bar of the window has none.
-template <class SumAgg>
-double WindowMean(const SumAgg& a, int32_t n) {
-  return a.AnyMissing() ? INVALID_VALUE : a.Total() / n;
-}
-
-// SUM from its window sum at b: no value for a full window whose newest bar
-// has none.
-template <class SumAgg>
-double WindowSum(const SumAgg& a, int32_t n, int32_t b) {
-  return a.newestMissing != 0.0 && n <= b ? INVALID_VALUE : a.Total();
 }
 
 // REF: the distance actually looked back at b (never before bar 0).

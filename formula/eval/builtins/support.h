@@ -137,6 +137,26 @@ inline double* StateBlockOfLength(const Call& c, int32_t e, int32_t length) {
   return StateBlock(c, e, length);
 }
 
+// Bar b computed without its state block (a shortcut: a period of one, none
+// or below one): the block's entries for b and later bars, in the cells
+// prevBar and lastBar hold, are dropped. They no longer match their data
+// when b was recomputed after an update, and the next bar would go on from
+// them. A look-back read (b older than the newest entry within a visit)
+// leaves the block alone.
+inline void Forget(const Call& c, int32_t e, int32_t prevBar, int32_t lastBar) {
+  if (c.rec->kinds[e] != OPK_STATE) return;
+  const int32_t slot = static_cast<int32_t>(c.rec->values[e].Low32() & 0xFFFFu);
+  const int32_t cells = std::max(prevBar, lastBar) + 1;
+  if (slot == 0xFFFF || c.ctx->store->SeriesLength(OPK_STATE, slot) < cells) return;
+  double* s = c.ctx->store->GetSeries(OPK_STATE, slot, false, cells);
+  if (s == nullptr) return;
+  const SeriesStore::MarkBit mark = VisitMark(c, e);
+  const bool visited = mark.word != nullptr && (*mark.word & mark.bit) != 0;
+  if (visited && static_cast<double>(c.b) < s[lastBar]) return;
+  if (s[prevBar] >= static_cast<double>(c.b)) s[prevBar] = -1.0;
+  if (s[lastBar] >= static_cast<double>(c.b)) s[lastBar] = -1.0;
+}
+
 // A rolling state block: `half` cells for the previous bar and `half` for the
 // last bar computed.
 //

@@ -279,9 +279,9 @@ struct Exact {
 };
 
 // SUM and MA over long windows of prices near 1000 on a 0.01 grid: the sum is
-// within one unit in the last place of the exact sum of the doubles (and
-// never further from it than the window summed afresh in double), and MA is
-// that sum divided by n.
+// the exact sum of the doubles correctly rounded (the conversion of the exact
+// integer to double rounds to nearest, ties to even), and MA is that sum
+// divided by n.
 TEST(WindowAccuracy, WindowSumsAreFaithfulToTheExactSum) {
   constexpr int32_t kBars = 1500;
   constexpr int32_t kN = 250;
@@ -314,12 +314,14 @@ TEST(WindowAccuracy, WindowSumsAreFaithfulToTheExactSum) {
     const double naiveErr = std::fabs(static_cast<double>(exact.Of(naive) - total)) * std::ldexp(1.0, -exact.scale);
     ASSERT_LT(err, ulp) << "bar " << b;
     ASSERT_LE(err, std::max(naiveErr, ulp / 2)) << "bar " << b;
+    ASSERT_EQ(sums[b], rounded) << "bar " << b;
     ASSERT_EQ(means[b], sums[b] / kN) << "bar " << b;
   }
 }
 
-// STD and VAR of prices near 10000 that move by a cent or two: relative
-// error below 1e-9 against the exact variance of the doubles.
+// STD and VAR of prices near 10000 that move by a cent or two: the spread
+// n * sum(x^2) - sum(x)^2 of the doubles, exact and rounded once, divided by
+// n(n - 1) or n*n; DEVSQ (two passes) within 1e-9.
 TEST(WindowAccuracy, VarianceOfAHighLevelWithSmallNoise) {
   constexpr int32_t kBars = 700;
   constexpr int32_t kN = 40;
@@ -347,10 +349,77 @@ TEST(WindowAccuracy, VarianceOfAHighLevelWithSmallNoise) {
     const double d = std::ldexp(static_cast<double>(kN * sumsq - sum * sum), -2 * exact.scale);
     const double wantVar = d / (static_cast<double>(kN) * (kN - 1));
     const double wantM2 = d / kN;
-    ASSERT_NEAR(var[b], wantVar, 1e-9 * wantVar) << "bar " << b;
+    ASSERT_EQ(var[b], wantVar) << "bar " << b;
     ASSERT_NEAR(devsq[b], wantM2, 1e-9 * wantM2) << "bar " << b;
-    ASSERT_NEAR(stdp[b], std::sqrt(wantM2 / kN), 1e-9 * std::sqrt(wantM2 / kN)) << "bar " << b;
+    ASSERT_EQ(stdp[b], d > 0.0 ? std::sqrt(d / (static_cast<double>(kN) * kN)) : 0.0) << "bar " << b;
   }
+}
+
+// Windows of prices that differ in their last bits, and windows that
+// straddle a power of two: every dispersion is the exact spread rounded
+// once, on every bar of a series that wanders between those cases.
+TEST(WindowAccuracy, DispersionsOfNearlyEqualValuesAreTheRoundedExactSpread) {
+  constexpr int32_t kBars = 400;
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int32_t> ulps(-3, 3);
+  std::uniform_int_distribution<int32_t> regime(0, 3);
+  std::vector<double> close;
+  double level = 100.0;
+  for (int32_t i = 0; i < kBars; ++i) {
+    if (i % 40 == 0) level = regime(rng) == 0 ? 64.0 : 99.91;  // 64: values on both sides of 2^6
+    double v = level;
+    for (int32_t k = ulps(rng); k != 0; k += k > 0 ? -1 : 1) v = std::nextafter(v, k > 0 ? 200.0 : 0.0);
+    close.push_back(v);
+  }
+  TestDataProvider provider;
+  provider.SetField(harness::CLOSE, close);
+  for (int32_t n : {2, 3, 10}) {
+    const std::string text =
+        "A:VAR(C," + std::to_string(n) + ");B:VARP(C," + std::to_string(n) + ");C1:STD(C," + std::to_string(n) + ");";
+    ParserPtr parser = Compiled(text);
+    CalcPtr calc = NewCalculator(parser.get(), &provider);
+    ASSERT_TRUE(calc->Calculate(0, kBars - 1, false));
+    const std::vector<double> var = Output(*calc, 0, kBars);
+    const std::vector<double> varp = Output(*calc, 1, kBars);
+    const std::vector<double> stdev = Output(*calc, 2, kBars);
+    const Exact exact{52 - 5};  // values of at least 2^5 (nextafter below 64): multiples of 2^-47
+    const double nd = n;
+    for (int32_t b = n - 1; b < kBars; ++b) {
+      __int128 sum = 0, sumsq = 0;
+      for (int32_t j = b - n + 1; j <= b; ++j) {
+        const __int128 v = exact.Of(close[j]);
+        sum += v;
+        sumsq += v * v;
+      }
+      const double d = std::ldexp(static_cast<double>(n * sumsq - sum * sum), -2 * exact.scale);
+      ASSERT_EQ(var[b], d / (nd * (nd - 1.0))) << "n " << n << " bar " << b;
+      ASSERT_EQ(varp[b], d / (nd * nd)) << "n " << n << " bar " << b;
+      ASSERT_EQ(stdev[b], d > 0.0 ? std::sqrt(d / (nd * (nd - 1.0))) : 0.0) << "n " << n << " bar " << b;
+    }
+  }
+}
+
+// The closes of the report: STD(C, 2) on the last bar is the same with and
+// without the first bar in front.
+TEST(WindowAccuracy, StdOfTheLastBarIgnoresEarlierBars) {
+  const std::vector<double> closes = {99.91, 99.90, 99.88, 99.88, 99.87, 99.86};
+  double last[2] = {0.0, 0.0};
+  for (int32_t drop = 0; drop < 2; ++drop) {
+    const std::vector<double> shown(closes.begin() + drop, closes.end());
+    TestDataProvider provider;
+    provider.SetField(harness::CLOSE, shown);
+    ParserPtr parser = Compiled("A:STD(C,2);");
+    CalcPtr calc = NewCalculator(parser.get(), &provider);
+    const int32_t bars = static_cast<int32_t>(shown.size());
+    ASSERT_TRUE(calc->Calculate(0, bars - 1, false));
+    last[drop] = Output(*calc, 0, bars)[static_cast<size_t>(bars - 1)];
+  }
+  EXPECT_EQ(std::memcmp(&last[0], &last[1], sizeof(double)), 0) << last[0] << " vs " << last[1];
+  // |99.87 - 99.86| / sqrt(2), from the exact spread of the two doubles.
+  const Exact exact{52 - 6};
+  const __int128 a = exact.Of(99.87), b = exact.Of(99.86);
+  const double d = std::ldexp(static_cast<double>(2 * (a * a + b * b) - (a + b) * (a + b)), -2 * exact.scale);
+  EXPECT_EQ(last[0], std::sqrt(d / 2.0));
 }
 
 }  // namespace

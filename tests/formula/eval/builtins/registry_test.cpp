@@ -43,7 +43,7 @@ const InfoRow kInfoRows[] = {
     {127, 2, 0x00000000u, "REFV", CheckArity, 2},
     {128, 2, 0x50000000u, "REFX", CheckArity, 0},
     {129, 2, 0x50000000u, "REFXV", CheckArity, 0},
-    {130, 2, 0x00000000u, "REFDATE", CheckArity, 0},
+    {130, 2, 0x50000000u, "REFDATE", CheckArity, 0},  // reads the bar of its date, which may come later
     {131, 3, 0x00000000u, "CALCSTOCKINDEX", CheckArity, 0},
     {132, 2, 0x02000000u, "SUM", CheckArity, 2},
     {133, 2, 0x02000000u, "MULAR", CheckArity, 2},
