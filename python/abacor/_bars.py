@@ -3,8 +3,9 @@ into plain columns, for one instrument or, with a symbol column or a (symbol,
 date) MultiIndex, for each symbol.
 
 The engine's view of one instrument is a tuple ((open, high, low, close,
-volume, amount), stamps, local): each column a float64 array or None, the
-stamps int64 nanoseconds (wall clock when local, instants otherwise) or None.
+volume, amount), stamps, local, count): each column a float64 array or None,
+the stamps int64 nanoseconds (wall clock when local, instants otherwise) or
+None, and the number of bars.
 float64 columns are handed over in place; other numeric dtypes are converted
 once. NaN, None and pd.NA are "no value" at that bar.
 """
@@ -38,17 +39,24 @@ def strip_text(text):
     return re.sub(r"\{[^}]*\}|'[^']*'|\"[^\"]*\"", " ", text).upper()
 
 
-def required_columns(named, text):
+class Reads:
     """The columns a formula reads: those it names (`named`, from the engine)
-    and those its functions read on their own. Optional columns are left out."""
-    needed = set(named)
-    body = strip_text(text)
-    for word in re.findall(r"[A-Z_][A-Z0-9_]*", body):
-        needed.update(_IMPLICIT.get(word, ()))
-    for match in re.finditer(r"\b(" + "|".join(_PICKED) + r")\s*\(\s*([^,()]*)", body):
-        k = match.group(2).strip()
-        needed.update((_PRICES[int(k)],) if k in ("0", "1", "2", "3") else _PRICES)
-    return frozenset(needed - OPTIONAL)
+    and those its functions read on their own. `required` must be in the
+    bars; `columns` (required and optional ones) are the only ones read."""
+
+    __slots__ = ("columns", "required")
+
+    def __init__(self, named, text):
+        needed = set(named)
+        body = strip_text(text)
+        for word in re.findall(r"[A-Z_][A-Z0-9_]*", body):
+            needed.update(_IMPLICIT.get(word, ()))
+        for match in re.finditer(r"\b(" + "|".join(_PICKED) + r")\s*\(\s*([^,()]*)", body):
+            k = match.group(2).strip()
+            needed.update((_PRICES[int(k)],) if k in ("0", "1", "2", "3") else _PRICES)
+        self.columns = frozenset(needed)
+        self.required = frozenset(needed - OPTIONAL)
+
 
 
 def column_names(frame):
@@ -118,9 +126,9 @@ def stamps_of(dates):
     return dates.asi8, dates.tz is None
 
 
-def _missing(required, present, series):
+def _missing(reads, present, series):
     for name in COLUMNS:
-        if name in required and name not in present:
+        if name in reads.required and name not in present:
             if series:
                 raise BarsError(f"missing column {name!r}: a Series is taken as the close, and the formula "
                                 f"also reads {name!r}")
@@ -140,27 +148,28 @@ class Instrument:
         return self.dates[row]
 
 
-def read_one(bars, required):
-    """One instrument from a DataFrame or a Series of closes."""
+def read_one(bars, reads):
+    """One instrument from a DataFrame or a Series of closes; only the columns
+    the formula reads are taken."""
     if isinstance(bars, pd.Series):
         if len(bars) == 0:
             raise BarsError("the bars are empty")
-        _missing(required, {"close"}, True)
+        _missing(reads, {"close"}, True)
         dates = bars.index if isinstance(bars.index, pd.DatetimeIndex) else None
         cells = [None] * len(COLUMNS)
         cells[CLOSE] = numeric(bars, "close")
         stamps, local = stamps_of(dates)
-        return Instrument((tuple(cells), stamps, local), dates)
+        return Instrument((tuple(cells), stamps, local, len(bars)), dates)
     if not isinstance(bars, pd.DataFrame):
         raise BarsError(f"bars are a pandas DataFrame or Series, not {type(bars).__name__}")
     if len(bars) == 0:
         raise BarsError("the frame has no bars")
     names = column_names(bars)
-    _missing(required, names, False)
-    cells = tuple(numeric(bars[names[n]], n) if n in names else None for n in COLUMNS)
+    _missing(reads, names, False)
+    cells = tuple(numeric(bars[names[n]], n) if n in names and n in reads.columns else None for n in COLUMNS)
     dates = frame_dates(bars, names)
     stamps, local = stamps_of(dates)
-    return Instrument((cells, stamps, local), dates)
+    return Instrument((cells, stamps, local, len(bars)), dates)
 
 
 def is_panel(bars):
@@ -180,7 +189,7 @@ class Panel:
     symbol order, and `starts[i]` is where symbol i begins in that order.
     """
 
-    def __init__(self, frame, required):
+    def __init__(self, frame, reads):
         if len(frame) == 0:
             raise BarsError("the frame has no bars")
         names = column_names(frame)
@@ -188,7 +197,7 @@ class Panel:
         codes, uniques = pd.factorize(symbols, sort=False)
         if (codes < 0).any():
             raise BarsError(f"no symbol at row {int(np.flatnonzero(codes < 0)[0])}")
-        _missing(required, names, False)
+        _missing(reads, names, False)
         together = len(codes) < 2 or bool((codes[1:] >= codes[:-1]).all())
         self.order = None if together else np.argsort(codes, kind="stable")
         if self.order is not None:
@@ -197,14 +206,16 @@ class Panel:
         self.starts = np.concatenate(([0], bounds))
         ends = np.concatenate((bounds, [len(codes)]))
         self.symbols = list(uniques)
-        cells = [self._arranged(numeric(frame[names[n]], n)) if n in names else None for n in COLUMNS]
+        cells = [self._arranged(numeric(frame[names[n]], n)) if n in names and n in reads.columns else None
+                 for n in COLUMNS]
         stamps, local = stamps_of(dates)
         if stamps is not None:
             stamps = self._arranged(stamps)
             dates = dates[self.order] if self.order is not None else dates
         self.instruments = []
         for a, b in zip(self.starts, ends):
-            view = (tuple(None if c is None else c[a:b] for c in cells), None if stamps is None else stamps[a:b], local)
+            view = (tuple(None if c is None else c[a:b] for c in cells), None if stamps is None else stamps[a:b], local,
+                    int(b - a))
             self.instruments.append(Instrument(view, None if dates is None else dates[a:b]))
 
     def _arranged(self, values):

@@ -22,7 +22,7 @@ def screen_frame(symbols, values, errors, outputs):
 def _instruments(formula, bars):
     """(symbols, instruments or None per symbol, errors) of a mapping of frames or of a panel."""
     if _bars.is_panel(bars):
-        panel = _bars.Panel(bars, formula._required)
+        panel = _bars.Panel(bars, formula._reads)
         return panel.symbols, panel.instruments, [None] * len(panel.symbols)
     if not hasattr(bars, "items"):
         raise TypeError(f"bars are a mapping of symbol to bars, or a DataFrame with a symbol column or a "
@@ -31,7 +31,7 @@ def _instruments(formula, bars):
     for symbol, frame in bars.items():
         symbols.append(symbol)
         try:
-            instruments.append(_bars.read_one(frame, formula._required))
+            instruments.append(_bars.read_one(frame, formula._reads))
             errors.append(None)
         except BarsError as e:
             instruments.append(None)

@@ -12,15 +12,15 @@ constexpr py::ssize_t kMostBars = std::numeric_limits<int32_t>::max() / 2;
 
 HeldBars TakeBars(const py::handle& bars) {
   const py::tuple t = py::reinterpret_borrow<py::object>(bars).cast<py::tuple>();
-  if (t.size() != 3) throw py::value_error("bars are (columns, stamps, local)");
+  if (t.size() != 4) throw py::value_error("bars are (columns, stamps, local, count)");
   const py::tuple cells = t[0].cast<py::tuple>();
   if (cells.size() != kColumnCount) throw py::value_error("bars have one entry per column");
   HeldBars held;
-  py::ssize_t n = -1;
-  auto length = [&n](py::ssize_t ndim, py::ssize_t size, const char* name) {
-    if (ndim != 1 || (n >= 0 && size != n))
-      throw py::value_error(std::string("column ") + name + " has the wrong length");
-    n = size;
+  const py::ssize_t n = t[3].cast<py::ssize_t>();
+  if (n < 1) throw py::value_error("no bars");
+  if (n > kMostBars) throw py::value_error("too many bars");
+  auto length = [n](py::ssize_t ndim, py::ssize_t size, const char* name) {
+    if (ndim != 1 || size != n) throw py::value_error(std::string("column ") + name + " has the wrong length");
   };
   if (!t[1].is_none()) {
     held.stamps = t[1].cast<StampArray>();
@@ -35,8 +35,6 @@ HeldBars TakeBars(const py::handle& bars) {
     length(a.ndim(), a.ndim() == 1 ? a.shape(0) : 0, kColumnFields[c].name);
     held.columns.cells[c] = a.data();
   }
-  if (n < 0) throw py::value_error("bars have no columns");
-  if (n > kMostBars) throw py::value_error("too many bars");
   held.columns.local = t[2].cast<bool>();
   held.columns.count = held.columns.readable = static_cast<int32_t>(n);
   return held;

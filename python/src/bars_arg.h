@@ -24,7 +24,7 @@ struct HeldBars {
 };
 
 // ((open, high, low, close, volume, amount: each an array or None), stamps or
-// None, local): the columns in kColumnFields' order, all of one length.
+// None, local, count): the columns in kColumnFields' order, `count` bars each.
 HeldBars TakeBars(const py::handle& bars);
 
 // A new C-ordered float64 matrix.
