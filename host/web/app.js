@@ -29,7 +29,7 @@ const NEW_PANE = { formula: "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);\nDEA:EMA(DIF,9);\n
 const TEXT_MARKER = 1000;
 
 const state = {
-  session: null, bars: null, catalogue: [], groups: [],
+  session: null, bars: null, catalogue: [], groups: [], indicators: [],
   view: { first: 0, last: 0 },   // bar slots shown; last may pass the last bar (blank slots)
   scales: [],         // per pane {auto, min, max, log}
   panes: [],          // per pane {formula, paramsText, params, title, error, editor, timer}
@@ -1470,8 +1470,31 @@ setInterval(() => {
 
 // ---- Start -----------------------------------------------------------------------------------
 
+// The standard indicators in the "+ Indicator" list; picking one adds a pane with its formula.
+function buildIndicatorList() {
+  const list = $("add-indicator");
+  for (const ind of state.indicators) {
+    const option = document.createElement("option");
+    option.value = ind.name;
+    option.textContent = `${ind.name}: ${ind.title}`;
+    option.title = ind.description;
+    list.append(option);
+  }
+}
+
+function indicatorPane(name) {
+  const ind = state.indicators.find((i) => i.name === name);
+  if (!ind) return null;
+  return { formula: ind.formula, paramsText: ind.params.map((p) => `${p.name}=${p.value}`).join(", "), title: ind.name };
+}
+
 function wireButtons() {
   $("add-pane").addEventListener("click", async () => { if (await addPane(NEW_PANE)) { layoutPanes(); viewChanged(); } });
+  $("add-indicator").addEventListener("change", async (e) => {
+    const spec = indicatorPane(e.target.value);
+    e.target.value = "";
+    if (spec && await addPane(spec)) { layoutPanes(); viewChanged(); }
+  });
   $("undo").addEventListener("click", undo);
   $("redo").addEventListener("click", redo);
   $("magnet").addEventListener("click", () => toggle(() => { state.magnet = !state.magnet; }));
@@ -1527,6 +1550,8 @@ async function start() {
   state.catalogue = cat.tools;
   state.groups = cat.groups;
   buildToolbar();
+  state.indicators = (await api("GET", "/api/indicators")).data.indicators;
+  buildIndicatorList();
   await newSession();
   const n = barCount();
   state.view = clampView(n - 1 + DEFAULT_BLANK - (DEFAULT_BARS - 1), DEFAULT_BARS);
