@@ -22,6 +22,7 @@ int ChartCommand(int argc, char** argv);
 int ToolsCommand(int argc, char** argv);
 int ServeCommand(int argc, char** argv);
 int FunctionsCommand(int argc, char** argv);
+int IndicatorsCommand(int argc, char** argv);
 int BacktestCommand(int argc, char** argv);
 
 }  // namespace abacor_host

@@ -1,4 +1,6 @@
 // abacor run: compile a formula, calculate it over a CSV file and print every output per bar.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -8,14 +10,18 @@
 #include "cli_commands.h"
 #include "csv_provider.h"
 #include "formula_runner.h"
+#include "indicators.h"
 #include "text_encoding.h"
 
 namespace abacor_host {
 namespace {
 
 // Tables show 6 significant digits; csv and json keep every bit of the double.
+// JSON has no infinities or NaN: a value that is not finite is null there, as
+// a bar without a value is (an infinity shows in tables and csv as inf).
 std::string FormatValue(double v, bool json, bool fullPrecision = false) {
-  if (std::isnan(v)) return json ? "null" : "";
+  if (json && !std::isfinite(v)) return "null";
+  if (std::isnan(v)) return "";
   char buf[64];
   std::snprintf(buf, sizeof buf, json || fullPrecision ? "%.17g" : "%.6g", v);
   return buf;
@@ -107,21 +113,62 @@ bool ResolveRange(const CliArgs& args, int32_t barCount, int32_t* first, int32_t
   return true;
 }
 
+namespace {
+
+bool SameWord(const std::string& a, const std::string& b) {
+  auto upper = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// The formula of --indicator NAME with its usual parameters, each --param
+// name=value replacing one of them.
+bool IndicatorFormula(const CliArgs& args, std::string* formula, std::vector<std::pair<std::string, float>>* params,
+                      std::string* error) {
+  const Indicator* indicator = FindIndicator(args.Get("--indicator"));
+  if (!indicator) {
+    *error = "unknown indicator \"" + args.Get("--indicator") + "\" (abacor indicators lists them)";
+    return false;
+  }
+  *formula = indicator->formula;
+  *params = IndicatorDefaults(*indicator);
+  std::vector<std::pair<std::string, float>> given;
+  if (!ParseParams(args, &given, error)) return false;
+  for (const auto& g : given) {
+    auto same = [&g](const std::pair<std::string, float>& p) { return SameWord(p.first, g.first); };
+    auto it = std::find_if(params->begin(), params->end(), same);
+    if (it == params->end()) {
+      std::string names;
+      for (const auto& p : *params) names += (names.empty() ? "" : ", ") + p.first;
+      *error = std::string(indicator->name) + " has no parameter \"" + g.first + "\" (it has " + names + ")";
+      return false;
+    }
+    it->second = g.second;
+  }
+  return true;
+}
+
+}  // namespace
+
 int RunCommand(int argc, char** argv) {
   CliArgs args;
   std::string error;
-  if (!args.Parse(argc, argv, 2, {"--bars", "--formula", "--param", "--from", "--to", "--format"}, {}, &error))
+  if (!args.Parse(argc, argv, 2, {"--bars", "--formula", "--indicator", "--param", "--from", "--to", "--format"}, {},
+                  &error))
     return Fail(error);
-  if (!args.Has("--bars") || !args.Has("--formula")) return Fail("run needs --bars FILE and --formula TEXT|@FILE");
+  if (!args.Has("--bars") || args.Has("--formula") == args.Has("--indicator"))
+    return Fail("run needs --bars FILE and either --formula TEXT|@FILE or --indicator NAME");
   const std::string format = args.Get("--format", "table");
   if (format != "table" && format != "csv" && format != "json")
     return Fail("--format is table, csv or json, not \"" + format + "\"");
   CsvBarProvider bars;
   std::string formula;
   std::vector<std::pair<std::string, float>> params;
-  if (!bars.Load(args.Get("--bars"), &error) || !ReadFormulaArgument(args.Get("--formula"), &formula, &error) ||
-      !ParseParams(args, &params, &error))
-    return Fail(error);
+  if (!bars.Load(args.Get("--bars"), &error)) return Fail(error);
+  const bool read = args.Has("--indicator") ? IndicatorFormula(args, &formula, &params, &error)
+                                            : ReadFormulaArgument(args.Get("--formula"), &formula, &error) &&
+                                                  ParseParams(args, &params, &error);
+  if (!read) return Fail(error);
   int32_t first = 0, last = 0;
   if (!ResolveRange(args, static_cast<int32_t>(bars.Bars().size()), &first, &last, &error)) return Fail(error);
   FormulaRunner runner;

@@ -12,6 +12,7 @@
 #include "chart_session.h"
 #include "cli_args.h"
 #include "cli_commands.h"
+#include "indicators.h"
 #include "serve/http_front.h"
 #include "serve/request_guard.h"
 #include "serve/workspace_file.h"
@@ -190,6 +191,9 @@ void Routes(httplib::Server& svr, SessionRegistry& registry, const std::string& 
   });
   svr.Get("/api/catalogue", [](const httplib::Request&, httplib::Response& res) {
     Reply(res, {200, json{{"tools", ToolCatalogue()}, {"groups", ToolGroups()}}});
+  });
+  svr.Get("/api/indicators", [](const httplib::Request&, httplib::Response& res) {
+    Reply(res, {200, json{{"indicators", IndicatorsJson()}}});
   });
   svr.Post("/api/sessions", [&registry](const httplib::Request&, httplib::Response& res) {
     std::shared_ptr<ChartSession> session;

@@ -273,6 +273,12 @@ bool IsAsciiIdentifier(const std::string& w) {
 }
 
 // Short names such as N, M1, P2 or LEN, and the usual period names, are most often parameters.
+// How the caller gives a parameter its value, for this word: NAME replaced.
+std::string ParameterSyntax(const std::string& syntax, const std::string& word) {
+  const size_t at = syntax.find("NAME");
+  return at == std::string::npos ? syntax : syntax.substr(0, at) + word + syntax.substr(at + 4);
+}
+
 bool LooksLikeParameter(const std::string& word) {
   if (!IsAsciiIdentifier(word)) return false;
   static const char* const kNames[] = {"short", "long", "mid", "period", "days", "fast", "slow", "signal", "len"};
@@ -351,7 +357,7 @@ bool DefinedLater(const Formula& f, size_t from, const std::string& word) {
   return false;
 }
 
-Diagnosis UnknownName(const Formula& f, size_t at) {
+Diagnosis UnknownName(const Formula& f, size_t at, const std::string& paramSyntax) {
   const size_t end = f.WordEnd(at);
   const std::string word = f.Text(at, end);
   if (at > 0 && f.At(at - 1) == '"')
@@ -370,8 +376,8 @@ Diagnosis UnknownName(const Formula& f, size_t at) {
   const std::string guess = near.empty() ? "" : ": did you mean " + near + "?";
   if (f.At(next) == '(') return {"unknown function " + Quote(word) + guess, at};
   if (LooksLikeParameter(word))
-    return {"unknown name " + Quote(word) + ": if " + word + " is a parameter, give it a value (--param " + word +
-                "=VALUE)",
+    return {"unknown name " + Quote(word) + ": if " + word + " is a parameter, give it a value (" +
+                ParameterSyntax(paramSyntax, word) + ")",
             at};
   if (!guess.empty()) return {"unknown name " + Quote(word) + guess, at};
   return {"unknown name " + Quote(word) + ": it is not a keyword, and no statement before defines it", at};
@@ -560,7 +566,8 @@ bool UsesWideCheck(int32_t code) {
 }
 
 Diagnosis Diagnose(const Formula& f, size_t at, const std::string& engine, const std::string& engineMessage,
-                   const std::vector<std::pair<std::string, float>>& params, int32_t code) {
+                   const std::vector<std::pair<std::string, float>>& params, int32_t code,
+                   const std::string& paramSyntax) {
   Diagnosis wide{"", kNone};
   if (code == 27) {
     Diagnosis d = Untranslatable(f, engine, params);
@@ -572,7 +579,7 @@ Diagnosis Diagnose(const Formula& f, size_t at, const std::string& engine, const
   switch (code) {
     case 8: return NotWritable(f, at, engineMessage);
     case 10: return StrayCharacter(f, at);
-    case 11: return UnknownName(f, at);
+    case 11: return UnknownName(f, at, paramSyntax);
     case 12:
     case 13: return BadOperator(f, at, code);
     case 14: return {"\":\" and \":=\" must follow the name being defined, at the start of the statement", at};
@@ -602,12 +609,13 @@ std::string DisplayFormula(const std::string& formula) {
 }
 
 void ExplainCompileError(const std::string& engineText, bool engineIsGbk, const std::string& engineMessage,
-                         const std::vector<std::pair<std::string, float>>& params, CompileError* error) {
+                         const std::vector<std::pair<std::string, float>>& params, CompileError* error,
+                         const std::string& paramSyntax) {
   const Formula f(engineIsGbk ? SplitGbk(engineText) : SplitUtf8(engineText));
   const std::vector<size_t> map = PreparedToEngine(engineText);
   const size_t position = static_cast<size_t>(std::max(error->position, 0));
   const size_t byte = position < map.size() ? map[position] : engineText.size();
-  const Diagnosis d = Diagnose(f, f.CharAtByte(byte), engineText, engineMessage, params, error->code);
+  const Diagnosis d = Diagnose(f, f.CharAtByte(byte), engineText, engineMessage, params, error->code, paramSyntax);
   error->message = d.message;
   error->line = 0;
   error->column = 0;

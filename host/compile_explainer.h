@@ -20,8 +20,10 @@ std::string DisplayFormula(const std::string& formula);
 
 // Fills error->line, column and message from error->code and error->position.
 // engineText: the bytes the engine compiled; engineIsGbk: they are GBK (else UTF-8);
-// engineMessage: the engine's own text, converted to UTF-8; params: those compiled with.
+// engineMessage: the engine's own text, converted to UTF-8; params: those compiled with;
+// paramSyntax: how the caller gives a parameter a value (kCommandLineParam ...).
 void ExplainCompileError(const std::string& engineText, bool engineIsGbk, const std::string& engineMessage,
-                         const std::vector<std::pair<std::string, float>>& params, CompileError* error);
+                         const std::vector<std::pair<std::string, float>>& params, CompileError* error,
+                         const std::string& paramSyntax = kCommandLineParam);
 
 }  // namespace abacor_host

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <limits>
 #include <sstream>
+
+#include "local_time.h"
 
 namespace abacor_host {
 namespace {
@@ -27,48 +30,58 @@ constexpr ColumnName kColumnNames[] = {
 };
 static_assert(sizeof(kColumnNames) / sizeof(kColumnNames[0]) == 13, "column names");
 
-std::string Trim(const std::string& s) {
+// Surrounding white space removed, then one pair of surrounding double quotes.
+std::string_view Trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  std::string out = s.substr(b, e - b);
-  if (out.size() >= 2 && out.front() == '"' && out.back() == '"') out = out.substr(1, out.size() - 2);
-  return out;
-}
-
-std::vector<std::string> SplitFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string field;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    if (c == ',' && !quoted) {
-      fields.push_back(Trim(field));
-      field.clear();
-      continue;
-    }
-    field += c;
-  }
-  fields.push_back(Trim(field));
-  return fields;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  s = s.substr(b, e - b);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
   return s;
 }
 
-bool ParseNumber(const std::string& text, double* out) {
+// fields := field {',' field}; a comma between double quotes does not split.
+void SplitFields(std::string_view line, std::vector<std::string_view>* fields) {
+  fields->clear();
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ',' && !quoted) {
+      fields->push_back(Trim(line.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  fields->push_back(Trim(line.substr(start)));
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// number := what strtod reads, the whole field, finite and not subnormal.
+bool ParseNumber(std::string_view text, double* out) {
   if (text.empty()) return false;
-  char* end = nullptr;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(v) &&
+      (v == 0 || std::fabs(v) >= std::numeric_limits<double>::min())) {
+    *out = v;
+    return true;
+  }
+  // The rest ('+', hexadecimal, leading blanks inside quotes, out of range) as strtod reads it.
+  const std::string copy(text);
+  char* stop = nullptr;
   errno = 0;
-  double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
+  v = std::strtod(copy.c_str(), &stop);
+  if (stop != copy.c_str() + copy.size() || errno == ERANGE || !std::isfinite(v)) return false;
   *out = v;
   return true;
 }
 
-bool ParseDigits(const std::string& s, size_t pos, size_t len, int* out) {
+bool ParseDigits(std::string_view s, size_t pos, size_t len, int* out) {
   if (pos + len > s.size()) return false;
   int v = 0;
   for (size_t i = pos; i < pos + len; ++i) {
@@ -79,26 +92,8 @@ bool ParseDigits(const std::string& s, size_t pos, size_t len, int* out) {
   return true;
 }
 
-bool LocalToEpoch(int y, int mo, int d, int h, int mi, int s, int64_t* out) {
-  if (y < 1900 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31) return false;
-  if (h > 23 || mi > 59 || s > 60) return false;
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
-  if (t == static_cast<std::time_t>(-1) && !(y == 1969 && mo == 12 && d == 31)) return false;
-  if (tm.tm_mday != d || tm.tm_mon != mo - 1) return false;  // 2006-02-30 normalises away
-  *out = static_cast<int64_t>(t);
-  return true;
-}
-
 // date := yyyy sep mm sep dd | yyyymmdd ; time := hh:mm[:ss]
-bool ParseDatePart(const std::string& s, int* y, int* mo, int* d, size_t* next) {
+bool ParseDatePart(std::string_view s, int* y, int* mo, int* d, size_t* next) {
   if (s.size() >= 10 && (s[4] == '-' || s[4] == '/') && s[7] == s[4]) {
     *next = 10;
     return ParseDigits(s, 0, 4, y) && ParseDigits(s, 5, 2, mo) && ParseDigits(s, 8, 2, d);
@@ -109,7 +104,8 @@ bool ParseDatePart(const std::string& s, int* y, int* mo, int* d, size_t* next) 
 
 }  // namespace
 
-bool ParseDateTime(const std::string& text, int64_t* epochSeconds) {
+// datetime := date [(' ' | 'T') time], a real date of the years 1900 to 9999 and a time of day.
+bool ParseWallClock(std::string_view text, int64_t* wallSeconds) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
   size_t pos = 0;
   if (!ParseDatePart(text, &y, &mo, &d, &pos)) return false;
@@ -126,7 +122,25 @@ bool ParseDateTime(const std::string& text, int64_t* epochSeconds) {
     }
     if (pos != text.size()) return false;
   }
-  return LocalToEpoch(y, mo, d, h, mi, sec, epochSeconds);
+  if (y < 1900 || y > 9999 || !ValidDate(y, mo, d) || h > 23 || mi > 59 || sec > 60) return false;
+  // A leap second is the next minute's first, unless that is on the next day.
+  if (sec == 60 && h == 23 && mi == 59) return false;
+  *wallSeconds = DaysFromCivil(y, mo, d) * kSecondsPerDay + h * 3600 + mi * 60 + sec;
+  return true;
+}
+
+bool ParseDateTime(const std::string& text, int64_t* epochSeconds) {
+  int64_t wall = 0;
+  return ParseWallClock(text, &wall) && LocalClock::Once(wall, epochSeconds);
+}
+
+bool DateNumberToWallClock(int64_t date, int64_t* wallSeconds) {
+  if (date <= 0) return false;
+  const int64_t y = date / 10000;
+  const int32_t mo = static_cast<int32_t>(date / 100 % 100), d = static_cast<int32_t>(date % 100);
+  if (y < 1900 || y > 9999 || !ValidDate(y, mo, d)) return false;
+  *wallSeconds = DaysFromCivil(y, mo, d) * kSecondsPerDay;
+  return true;
 }
 
 std::string FormatDateTime(int64_t epochSeconds, bool withTime) {
@@ -144,9 +158,22 @@ bool CsvBarProvider::Load(const std::string& path, std::string* error) {
     if (error) *error = path + ": cannot open the file";
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return Parse(buffer.str(), path, error);
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && in) {
+    text.resize(static_cast<size_t>(size));
+    in.read(&text[0], size);
+    text.resize(static_cast<size_t>(in.gcount()));
+  } else {
+    // Not seekable (a pipe): read it as a stream.
+    in.clear();
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+  }
+  return Parse(text, path, error);
 }
 
 bool CsvBarProvider::Parse(const std::string& text, const std::string& source, std::string* error) {
@@ -154,48 +181,56 @@ bool CsvBarProvider::Parse(const std::string& text, const std::string& source, s
     if (error) *error = source + ":" + std::to_string(line) + ": " + what;
     return false;
   };
+  static const char* const kNames[kColumnCount] = {"date", "open", "high", "low", "close", "volume", "amount"};
   int columns[kColumnCount];
   for (int c = 0; c < kColumnCount; ++c) columns[c] = c < kAmount ? c : -1;
   std::vector<Bar> bars;
-  std::istringstream in(text);
-  std::string line;
+  std::vector<std::string_view> fields;
+  LocalClock clock;
+  auto toEpoch = [&clock](std::string_view f, int64_t* wall, int64_t* epoch) {
+    return ParseWallClock(f, wall) && clock.ToEpoch(*wall, epoch);
+  };
   int lineNo = 0;
   bool sawHeader = false;
-  while (std::getline(in, line)) {
+  const std::string_view all(text);
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(start, end - start);
+    start = end + 1;
     ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (Trim(line).empty()) continue;
-    std::vector<std::string> fields = SplitFields(line);
-    int64_t time = 0;
-    if (bars.empty() && !sawHeader && !ParseDateTime(fields[0], &time)) {
+    SplitFields(line, &fields);
+    Bar bar;
+    if (bars.empty() && !sawHeader && !toEpoch(fields[0], &bar.wallClock, &bar.time)) {
       // The first line names the columns.
       sawHeader = true;
       for (int c = 0; c < kColumnCount; ++c) columns[c] = -1;
       for (size_t i = 0; i < fields.size(); ++i)
         for (const ColumnName& cn : kColumnNames)
           if (Lower(fields[i]) == cn.name && columns[cn.column] < 0) columns[cn.column] = static_cast<int>(i);
-      static const char* const kRequired[] = {"date", "open", "high", "low", "close", "volume"};
       for (int c = 0; c < kAmount; ++c)
-        if (columns[c] < 0) return fail(lineNo, std::string("missing column \"") + kRequired[c] + "\"");
+        if (columns[c] < 0) return fail(lineNo, std::string("missing column \"") + kNames[c] + "\"");
       continue;
     }
-    Bar bar;
     double* targets[kColumnCount] = {nullptr, &bar.open, &bar.high, &bar.low, &bar.close, &bar.volume, &bar.amount};
-    static const char* const kNames[kColumnCount] = {"date", "open", "high", "low", "close", "volume", "amount"};
     for (int c = 0; c < kColumnCount; ++c) {
       if (columns[c] < 0) continue;
       if (static_cast<size_t>(columns[c]) >= fields.size())
         return fail(lineNo, std::string("missing value for column \"") + kNames[c] + "\"");
-      const std::string& f = fields[columns[c]];
+      const std::string_view f = fields[columns[c]];
       if (c == kDate) {
-        if (!ParseDateTime(f, &bar.time)) return fail(lineNo, "not a date: \"" + f + "\"");
+        if (!toEpoch(f, &bar.wallClock, &bar.time)) return fail(lineNo, "not a date: \"" + std::string(f) + "\"");
         continue;
       }
       if (!ParseNumber(f, targets[c]))
-        return fail(lineNo, std::string("not a number in column \"") + kNames[c] + "\": \"" + f + "\"");
+        return fail(lineNo, std::string("not a number in column \"") + kNames[c] + "\": \"" + std::string(f) + "\"");
     }
     bar.hasAmount = columns[kAmount] >= 0;
-    if (!bars.empty() && bar.time <= bars.back().time) return fail(lineNo, "dates are not in ascending order");
+    if (!bars.empty() && bar.time == bars.back().time)
+      return fail(lineNo, "repeated date: \"" + std::string(fields[columns[kDate]]) + "\"");
+    if (!bars.empty() && bar.time < bars.back().time) return fail(lineNo, "dates are not in ascending order");
     bars.push_back(bar);
   }
   if (bars.empty()) return fail(lineNo, "no bars");
@@ -324,9 +359,8 @@ bool CsvBarProvider::GetBarIndexByTime(int64_t time, int32_t* bar) {
 }
 
 bool CsvBarProvider::GetTimeOfDate(int64_t date, int64_t* time) {
-  if (!time || date <= 0) return false;
-  int y = static_cast<int>(date / 10000), mo = static_cast<int>(date / 100 % 100), d = static_cast<int>(date % 100);
-  return LocalToEpoch(y, mo, d, 0, 0, 0, time);
+  int64_t wall = 0;
+  return time && DateNumberToWallClock(date, &wall) && LocalClock::Once(wall, time);
 }
 
 }  // namespace abacor_host

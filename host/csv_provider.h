@@ -3,6 +3,7 @@
 // volume and an optional amount column, oldest bar first.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <abacor/bulk_data_provider.h>
@@ -11,7 +12,8 @@
 namespace abacor_host {
 
 struct Bar {
-  int64_t time = 0;  // seconds since 1970-01-01 00:00 UTC
+  int64_t time = 0;       // seconds since 1970-01-01 00:00 UTC
+  int64_t wallClock = 0;  // the date and time as written, in seconds since 1970-01-01 00:00 read as UTC
   double open = 0, high = 0, low = 0, close = 0, volume = 0, amount = 0;
   bool hasAmount = false;
 };
@@ -62,8 +64,15 @@ class CsvBarProvider : public IIndexDataProvider, public IIndexBulkDataProvider 
 };
 
 // Parses "YYYY-MM-DD", "YYYY/MM/DD", "YYYYMMDD", optionally followed by
-// " HH:MM" or " HH:MM:SS" (or 'T' instead of the space), as local time.
+// " HH:MM" or " HH:MM:SS" (or 'T' instead of the space), years 1900 to 9999,
+// into the wall clock as written (seconds since 1970-01-01 00:00 read as UTC).
+bool ParseWallClock(std::string_view text, int64_t* wallSeconds);
+
+// ParseWallClock, as local time.
 bool ParseDateTime(const std::string& text, int64_t* epochSeconds);
+
+// The local midnight of a date given as yyyymmdd, as a wall clock.
+bool DateNumberToWallClock(int64_t date, int64_t* wallSeconds);
 
 // Formats epoch seconds as local "YYYY-MM-DD" or "YYYY-MM-DD HH:MM".
 std::string FormatDateTime(int64_t epochSeconds, bool withTime);

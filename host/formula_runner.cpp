@@ -23,7 +23,7 @@ FormulaRunner::~FormulaRunner() {
 }
 
 bool FormulaRunner::Compile(const std::string& text, const std::vector<std::pair<std::string, float>>& params,
-                            CompileError* error) {
+                            CompileError* error, const std::string& paramSyntax) {
   if (!parser_ || !calculator_) return false;
   std::vector<std::string> names;
   std::vector<float> values;
@@ -46,7 +46,7 @@ bool FormulaRunner::Compile(const std::string& text, const std::vector<std::pair
     error->line = info.line;
     error->column = info.column;
     const bool gbk = engineText != body || !IsValidUtf8(body);
-    ExplainCompileError(engineText, gbk, GbkToUtf8(info.text), params, error);
+    ExplainCompileError(engineText, gbk, GbkToUtf8(info.text), params, error, paramSyntax);
   }
   return false;
 }

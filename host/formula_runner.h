@@ -32,6 +32,10 @@ struct OutputSeries {
   std::vector<double> values;  // one per bar of the range; NaN where there is no value
 };
 
+// How a caller gives a parameter its value, as error messages show it (NAME
+// stands for the parameter): the command line's words by default.
+inline constexpr const char* kCommandLineParam = "--param NAME=VALUE";
+
 class FormulaRunner {
  public:
   FormulaRunner();
@@ -40,7 +44,9 @@ class FormulaRunner {
   FormulaRunner& operator=(const FormulaRunner&) = delete;
 
   // Compiles a UTF-8 (or GBK) formula with its parameters; a leading UTF-8 byte-order mark is skipped.
-  bool Compile(const std::string& text, const std::vector<std::pair<std::string, float>>& params, CompileError* error);
+  // Messages tell how to give a missing parameter in the caller's words (paramSyntax).
+  bool Compile(const std::string& text, const std::vector<std::pair<std::string, float>>& params, CompileError* error,
+               const std::string& paramSyntax = kCommandLineParam);
   // Calculates [first, last] over the provider and publishes the results.
   bool Calculate(IIndexDataProvider* provider, int32_t first, int32_t last);
   // Every output over [first, last] of the published results.

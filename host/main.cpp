@@ -21,8 +21,9 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"run", RunCommand,
-     "run --bars FILE --formula TEXT|@FILE [--param name=value]... [--from N --to N]\n"
-     "      [--format table|csv|json]   compile, calculate and print every output per bar"},
+     "run --bars FILE (--formula TEXT|@FILE | --indicator NAME) [--param name=value]...\n"
+     "      [--from N --to N] [--format table|csv|json]   compile, calculate and print every output per bar\n"
+     "      (json writes null for a bar without a value and for any value that is not finite)"},
     {"chart", ChartCommand,
      "chart --bars FILE --pane FORMULA|@FILE [--pane ...]... [--param name=value]...\n"
      "      [--from N --to N] [--tools FILE.json] [--size WxH]\n"
@@ -42,6 +43,8 @@ constexpr Command kCommands[] = {
     {"tools", ToolsCommand, "tools   list the drawing-tool catalogue (value, enumerator, points)"},
     {"functions", FunctionsCommand,
      "functions [NAME]   the formula language's functions by family, or the reference of one keyword"},
+    {"indicators", IndicatorsCommand,
+     "indicators [NAME]   the standard indicators (MA, MACD, KDJ, RSI ...), or one with its formula"},
     {"serve", ServeCommand,
      "serve [--bars FILE] [--port N] [--host ADDR] [--workspace FILE] [--no-token] [--session-idle S]\n"
      "      the interactive chart page and its JSON API over HTTP (127.0.0.1:8080 by default;\n"
@@ -50,7 +53,7 @@ constexpr Command kCommands[] = {
      "      --workspace keeps the page's panes, tools and view in FILE across restarts;\n"
      "      sessions unused for S seconds (default 900) expire"},
 };
-static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == 6, "command table");
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == 7, "command table");
 
 int Usage(std::ostream& out, int code) {
   out << "usage: abacor COMMAND [options]\n";

@@ -8,6 +8,7 @@ shipped next to the module (the module finds it through its $ORIGIN run path).
 """
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -17,6 +18,8 @@ from setuptools.command.build_ext import build_ext
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
+# The project's version, as CMake has it (abacor.__version__ is the same).
+VERSION = re.search(r"project\(abacor VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
 
 
 class CMakeExtension(Extension):
@@ -46,7 +49,7 @@ class CMakeBuild(build_ext):
 
 setup(
     name="abacor",
-    version="0.1.0",
+    version=VERSION,
     description="Abacor formulas over pandas DataFrames, live streams and market screens (threads or Dask)",
     packages=["abacor"],
     ext_modules=[CMakeExtension("abacor._abacor")],

@@ -11,6 +11,7 @@ show "MACD from EMA" --formula @bench/suite/macd.txt
 show "KDJ stochastic (SMA, HHV, LLV)" --formula @bench/suite/kdj.txt
 show "RSI with a parameter" --param n=14 \
   --formula 'LC:=REF(CLOSE,1); RSI:SMA(MAX(CLOSE-LC,0),N,1)/SMA(ABS(CLOSE-LC),N,1)*100;'
+show "a standard indicator by name (abacor indicators lists them)" --indicator BOLL --param N=10
 echo; echo "== a formula with a mistake"
 "$abacor" run --bars "$bars" --formula $'MA5:MA(CLOSE,5);\nX:=MA5*(2+CLOSE;' || true
 

@@ -6,7 +6,7 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libpugixml-d
           libcpp-httplib-dev chromium chromium-driver python3-selenium
           pybind11-dev python3-pybind11 python3-dev python3-pytest python3-dask python3-distributed
           python3-setuptools python3-pip clang-format
-          libx11-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei xvfb xdotool x11-apps "$@")
+          libx11-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei xvfb xdotool x11-apps tzdata "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -38,7 +38,7 @@ const BACKTEST_STATS = ["final_equity", "total_return", "annual_return", "buy_ho
   "trades", "win_rate", "avg_win", "avg_loss", "profit_factor", "exposure", "costs"];
 
 const state = {
-  session: null, bars: null, catalogue: [], groups: [],
+  session: null, bars: null, catalogue: [], groups: [], indicators: [],
   view: { first: 0, last: 0 },   // bar slots shown; last may pass the last bar (blank slots)
   scales: [],         // per pane {auto, min, max, log}
   panes: [],          // per pane {formula, paramsText, params, title, error, editor, timer}
@@ -1682,8 +1682,31 @@ setInterval(() => {
 
 // ---- Start -----------------------------------------------------------------------------------
 
+// The standard indicators in the "+ Indicator" list; picking one adds a pane with its formula.
+function buildIndicatorList() {
+  const list = $("add-indicator");
+  for (const ind of state.indicators) {
+    const option = document.createElement("option");
+    option.value = ind.name;
+    option.textContent = `${ind.name}: ${ind.title}`;
+    option.title = ind.description;
+    list.append(option);
+  }
+}
+
+function indicatorPane(name) {
+  const ind = state.indicators.find((i) => i.name === name);
+  if (!ind) return null;
+  return { formula: ind.formula, paramsText: ind.params.map((p) => `${p.name}=${p.value}`).join(", "), title: ind.name };
+}
+
 function wireButtons() {
   $("add-pane").addEventListener("click", async () => { if (await addPane(NEW_PANE)) { layoutPanes(); viewChanged(); } });
+  $("add-indicator").addEventListener("change", async (e) => {
+    const spec = indicatorPane(e.target.value);
+    e.target.value = "";
+    if (spec && await addPane(spec)) { layoutPanes(); viewChanged(); }
+  });
   $("undo").addEventListener("click", undo);
   $("redo").addEventListener("click", redo);
   $("magnet").addEventListener("click", () => toggle(() => { state.magnet = !state.magnet; }));
@@ -1740,6 +1763,8 @@ async function start() {
   state.catalogue = cat.tools;
   state.groups = cat.groups;
   buildToolbar();
+  state.indicators = (await api("GET", "/api/indicators")).data.indicators;
+  buildIndicatorList();
   await newSession();
   const n = barCount();
   state.view = clampView(n - 1 + DEFAULT_BLANK - (DEFAULT_BARS - 1), DEFAULT_BARS);

@@ -5,7 +5,7 @@
     result.stats          # a Series: total_return, sharpe, max_drawdown ...
     result.trades         # a DataFrame, one row per trade (an open position last)
     result.equity         # a DataFrame indexed by date: equity, cash, shares, drawdown
-    table = abacor.backtest_screen(text, {"AAA": bars_a, "BBB": bars_b}, workers=2, lot=100)
+    table = abacor.backtest_screen(f, {"AAA": bars_a, "BBB": bars_b}, workers=2, lot=100)
 
 The formula names its signals as outputs: BUY and SELL, or ENTERLONG and
 EXITLONG (any case); `buy=` and `sell=` pick others. Long only. A signal at a
@@ -22,6 +22,7 @@ import numpy as np
 import pandas as pd
 
 from . import _abacor
+from ._errors import BarsError
 
 __all__ = ["BacktestResult", "backtest", "backtest_screen", "OPTIONS", "STATS"]
 
@@ -57,14 +58,40 @@ def _option_texts(options):
     return out
 
 
-def _checked_view(frame):
-    from . import BarsError, _check, _problem, _view
+_PRICES = ("open", "high", "low", "close")
 
-    view, dates = _view(frame)
-    found = _check(view)
-    if found is not None:
-        raise BarsError(_problem(found, view, dates))
-    return view, dates
+
+def _reads(formula):
+    """The columns a backtest reads: the formula's, and the prices it trades at."""
+    from . import _bars
+
+    return _bars.Reads(set(formula._compiled.named_columns) | set(_PRICES), formula.text)
+
+
+def _instrument(bars, reads):
+    """One instrument's bars for a backtest: dated, with a number in every cell it reads."""
+    from . import _bars
+
+    instrument = _bars.read_one(bars, reads)
+    _check_cells(instrument)
+    return instrument
+
+
+def _check_cells(instrument):
+    from . import _bars
+
+    cells, stamps = instrument.view[0], instrument.view[1]
+    if stamps is None:
+        raise BarsError("a backtest needs the bars' dates: give them a DatetimeIndex or a date column "
+                        f"({', '.join(_bars.DATE_NAMES)})")
+    for name, values in zip(_bars.COLUMNS, cells):
+        if values is None:
+            continue
+        missing = np.flatnonzero(~np.isfinite(values))
+        if len(missing):
+            row = int(missing[0])
+            raise BarsError(f"column {name!r} has no number at row {row} ({instrument.date(row)}): "
+                            "a backtest trades at every bar's prices")
 
 
 def _date(dates, value):
@@ -128,52 +155,75 @@ class BacktestResult:
 
 def backtest(formula, bars, **options):
     """`formula.backtest(bars, **options)`: see Formula.backtest."""
-    view, dates = _checked_view(bars)
-    raw = _abacor.backtest(formula.text, formula._params, view, _option_texts(options))
+    from . import _bars
+
+    instrument = _instrument(bars, _reads(formula))
+    raw = _abacor.backtest(formula.text, formula._params, instrument.view, _option_texts(options))
+    if raw["problem"] is not None:
+        raise BarsError(_bars.problem_message(raw["problem"], instrument))
+    dates = instrument.dates
     hindsight = None
     if raw["hindsight"] is not None:
         hindsight = BacktestResult(raw["hindsight"], dates, raw["look_ahead"], False)
     return BacktestResult(raw["result"], dates, raw["look_ahead"], raw["walk_forward"], hindsight)
 
 
-def backtest_screen(text, bars_by_symbol, params=None, workers=None, **options):
+def backtest_screen(formula, bars, params=None, workers=None, **options):
     """Backtests one formula over each symbol's bars on a thread pool of
-    `workers` threads (default: the machine's processors). Returns a DataFrame
-    indexed by symbol, in the mapping's order, with a column per statistic
+    `workers` threads (default: the machine's processors). `formula` is a
+    Formula or formula text (compiled with `params`); `bars` is a mapping of
+    symbol to bars, or one DataFrame with a symbol column or a (symbol, date)
+    MultiIndex. Returns a DataFrame indexed by symbol, a column per statistic
     (STATS) and the column "error": why a symbol failed (its statistics are
     then NaN), None for those that ran. Options are Formula.backtest's; the
     rows are what `abacor backtest --bars FILES...` prints for the same files."""
-    from . import ERROR_COLUMN, BarsError, Formula
+    from . import ERROR_COLUMN, Formula, _bars
+    from ._formula import workers_of
 
-    formula = Formula(text, params)
-    if workers is None:
-        workers = os.cpu_count() or 1
-    if not isinstance(workers, numbers.Integral) or isinstance(workers, bool) or workers < 1:
-        raise ValueError(f"workers is a positive whole number, not {workers!r}")
+    if not isinstance(formula, Formula):
+        formula = Formula(formula, params)
+    elif params is not None:
+        raise ValueError("params go with formula text; a Formula has its own")
+    workers = workers_of(workers)
     given = _option_texts(options)
-    symbols = list(bars_by_symbol.keys())
-    views, rows, errors, all_dates = [], [], [None] * len(symbols), [None] * len(symbols)
-    for row, symbol in enumerate(symbols):
-        try:
-            view, dates = _checked_view(bars_by_symbol[symbol])
-        except BarsError as e:
-            errors[row] = str(e)
-            continue
-        views.append(view)
-        rows.append(row)
-        all_dates[row] = dates
+    reads = _reads(formula)
+    if _bars.is_panel(bars):
+        panel = _bars.Panel(bars, reads)
+        symbols, instruments, errors = panel.symbols, list(panel.instruments), [None] * len(panel.symbols)
+        for row, instrument in enumerate(instruments):
+            try:
+                _check_cells(instrument)
+            except BarsError as e:
+                instruments[row], errors[row] = None, f"symbol {symbols[row]!r}: {e}"
+    else:
+        if not hasattr(bars, "items"):
+            raise TypeError(f"bars are a mapping of symbol to bars, or a DataFrame with a symbol column or a "
+                            f"(symbol, date) MultiIndex, not {type(bars).__name__}")
+        symbols, instruments, errors = [], [], []
+        for symbol, frame in bars.items():
+            symbols.append(symbol)
+            try:
+                instruments.append(_instrument(frame, reads))
+                errors.append(None)
+            except BarsError as e:
+                instruments.append(None)
+                errors.append(str(e))
     values = np.full((len(symbols), len(STATS)), np.nan)
-    if views:
+    rows = [row for row, instrument in enumerate(instruments) if instrument is not None]
+    if rows:
         names = [str(symbols[r]) for r in rows]
-        table, found = _abacor.backtest_screen(formula.text, formula._params, views, names, given, int(workers))
+        table, found, dates = _abacor.backtest_screen(formula.text, formula._params,
+                                                      [instruments[r].view for r in rows], names, given, workers)
         values[rows] = table
-        for row, why in zip(rows, found):
-            if why is not None:
+        for row, why, problem in zip(rows, found, dates):
+            if problem is not None:
+                errors[row] = f"{symbols[row]}: " + _bars.problem_message(problem, instruments[row])
+            elif why is not None:
                 errors[row] = why
     columns = {}
     for k, (key, _, kind) in enumerate(STATS):
         if kind == "date":
-            columns[key] = [pd.NaT if all_dates[r] is None else _date(all_dates[r], values[r, k])
+            columns[key] = [pd.NaT if instruments[r] is None else _date(instruments[r].dates, values[r, k])
                             for r in range(len(symbols))]
         else:
             columns[key] = values[:, k]

@@ -42,6 +42,7 @@ def _in_file_order(part, symbols, failures):
 
 
 def backtest(text, paths, client=None, params=None, **options):
+    # `text` is a Formula or formula text; the Formula pickles, so it travels to the workers.
     """Backtests CSV files (a list of paths, or one glob pattern) on a Dask
     cluster: one symbol per file, named by the file's stem. Returns the
     DataFrame `abacor.backtest_screen` returns for the same files (a glob is
@@ -51,8 +52,12 @@ def backtest(text, paths, client=None, params=None, **options):
     Formula.backtest's."""
     import abacor
 
-    abacor.Formula(text, params)  # a bad formula fails here, once
+    if not isinstance(text, abacor.Formula):
+        text = abacor.Formula(text, params)  # a bad formula fails here, once
+    elif params is not None:
+        raise ValueError("params go with formula text; a Formula has its own")
     abacor.backtest._option_texts(options)  # and so does a bad option
+    params = None
     files = _files(paths)
     symbols = [_symbol(p) for p in files]
     if len(set(symbols)) != len(symbols):

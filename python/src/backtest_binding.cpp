@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "backtester.h"
+#include "bars_arg.h"
+#include "bindings.h"
 #include "column_provider.h"
+#include "local_time.h"
 #include "sweep.h"
 
 namespace py = pybind11;
@@ -20,54 +23,44 @@ namespace abacor_py {
 namespace {
 
 using namespace abacor_backtest;
-using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
-using StampArray = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
 
-// Bars as the package hands them over: (open, high, low, close, volume, amount
-// or None, stamps, local), copied into the reference host's bars.
+// Bars as the package hands them over (see bars_arg.h), checked, copied into
+// the reference host's bars.
 struct PyBars {
   std::vector<abacor_host::Bar> bars;
-  std::string problem;  // a stamp no date converts from
+  BarProblem problem;  // of the dates
+  std::string error;   // what else makes the bars unusable
 };
 
-PyBars TakeBars(const py::tuple& t) {
-  if (t.size() != 8) throw py::value_error("bars are (open, high, low, close, volume, amount, stamps, local)");
-  const StampArray stamps = t[6].cast<StampArray>();
-  const py::ssize_t n = stamps.ndim() == 1 ? stamps.shape(0) : -1;
-  if (n < 1 || n > std::numeric_limits<int32_t>::max() / 2) throw py::value_error("no bars, or too many");
-  DoubleArray columns[6];
-  for (int c = 0; c < 6; ++c) {
-    if (t[c].is_none()) continue;
-    columns[c] = t[c].cast<DoubleArray>();
-    if (columns[c].ndim() != 1 || columns[c].shape(0) != n) throw py::value_error("a column has the wrong length");
-  }
-  for (int c = 0; c < 5; ++c)
-    if (!columns[c]) throw py::value_error("a price or volume column is missing");
-  const bool local = t[7].cast<bool>();
+PyBars Convert(const py::handle& view) {
+  const HeldBars held = TakeBars(view);
+  const BarColumns& c = held.columns;
   PyBars out;
-  out.bars.resize(static_cast<size_t>(n));
-  const bool hasAmount = static_cast<bool>(columns[5]);
-  const double* c[6] = {};
-  for (int k = 0; k < 6; ++k) c[k] = columns[k] ? columns[k].data() : nullptr;
-  const int64_t* stamp = stamps.data();
-  // Instants need no calendar: the dates are in order (the package checks), so the ends bound them all.
-  const bool instants = !local && StampToEpoch(stamp[0], false, &out.bars[0].time) &&
-                        StampToEpoch(stamp[n - 1], false, &out.bars[static_cast<size_t>(n - 1)].time);
-  for (py::ssize_t i = 0; i < n; ++i) {
-    abacor_host::Bar& b = out.bars[static_cast<size_t>(i)];
-    b.open = c[0][i];
-    b.high = c[1][i];
-    b.low = c[2][i];
-    b.close = c[3][i];
-    b.volume = c[4][i];
-    b.amount = hasAmount ? c[5][i] : 0.0;
-    b.hasAmount = hasAmount;
-    if (instants) {
-      b.time = stamp[i] / 1000000000 - (stamp[i] % 1000000000 < 0);  // seconds, rounded down
-      continue;
+  out.problem = CheckDates(c);
+  if (out.problem.kind != BarProblem::kNone) return out;
+  if (!c.stamps) {
+    out.error = "a backtest needs the bars' dates";
+    return out;
+  }
+  for (int32_t k : {kOpen, kHigh, kLow, kClose})
+    if (!c.cells[k]) out.error = std::string("a backtest needs the column ") + kColumnFields[k].name;
+  if (!out.error.empty()) return out;
+  const size_t n = static_cast<size_t>(c.count);
+  out.bars.resize(n);
+  abacor_host::LocalClock clock;
+  for (size_t i = 0; i < n; ++i) {
+    abacor_host::Bar& b = out.bars[i];
+    b.open = c.cells[kOpen][i];
+    b.high = c.cells[kHigh][i];
+    b.low = c.cells[kLow][i];
+    b.close = c.cells[kClose][i];
+    b.volume = c.cells[kVolume] ? c.cells[kVolume][i] : 0.0;
+    b.hasAmount = c.cells[kAmount] != nullptr;
+    b.amount = b.hasAmount ? c.cells[kAmount][i] : 0.0;
+    if (!StampToEpoch(c.stamps[i], c.local, &clock, &b.time)) {
+      out.error = "row " + std::to_string(i) + " has a date outside the years 1900 to 9999";
+      return out;
     }
-    if (!StampToEpoch(stamp[i], local, &b.time) && out.problem.empty())
-      out.problem = "row " + std::to_string(i) + " has a date outside the years 1900 to 9999";
   }
   return out;
 }
@@ -132,9 +125,16 @@ py::dict RunDict(const Outcome& o, const BarSet& bars) {
   return d;
 }
 
-py::dict Backtest(const std::string& text, const Params& params, const py::tuple& view,
+// The result, or {"problem": (kind, row)} for dates the package words itself.
+py::dict Backtest(const std::string& text, const Params& params, const py::handle& view,
                   const std::vector<std::pair<std::string, std::string>>& given) {
-  PyBars taken = TakeBars(view);
+  PyBars taken = Convert(view);
+  py::dict d;
+  if (taken.problem.kind != BarProblem::kNone) {
+    d["problem"] = ProblemTuple(taken.problem);
+    return d;
+  }
+  if (!taken.error.empty()) throw py::value_error(taken.error);
   const Options options = TakeOptions(given);
   BarSet bars;
   Backtester tester;
@@ -144,14 +144,12 @@ py::dict Backtest(const std::string& text, const Params& params, const py::tuple
   bool ok = false;
   {
     py::gil_scoped_release release;
-    ok = taken.problem.empty() && bars.Set("bars", std::move(taken.bars), &error) &&
+    ok = bars.Set("the bars", std::move(taken.bars), &error) &&
          tester.Prepare(text, params, options, &compileError, &error) &&
          tester.Run(bars, 0, bars.Count() - 1, &report, &error);
   }
-  if (!taken.problem.empty()) throw py::value_error(taken.problem);
-  if (!ok && compileError.code != 0) throw py::value_error(compileError.message);
-  if (!ok) throw py::value_error(error);
-  py::dict d;
+  if (!ok) throw py::value_error(compileError.code != 0 ? compileError.message : error);
+  d["problem"] = py::none();
   d["look_ahead"] = report.lookAhead;
   d["walk_forward"] = report.walkForward;
   d["result"] = RunDict(report.result, bars);
@@ -160,7 +158,8 @@ py::dict Backtest(const std::string& text, const Params& params, const py::tuple
 }
 
 // Many instruments on a pool of threads: a row of statistics per instrument
-// (NaN for one that failed) and the failures' messages (None for success).
+// (NaN for one that failed), the failures' messages (None for success) and the
+// problems of their dates (None, or (kind, row): "dates" in the messages).
 py::tuple Screen(const std::string& text, const Params& params, const py::list& views,
                  const std::vector<std::string>& names, const std::vector<std::pair<std::string, std::string>>& given,
                  int workers) {
@@ -168,11 +167,13 @@ py::tuple Screen(const std::string& text, const Params& params, const py::list& 
   const Options options = TakeOptions(given);
   std::vector<BarSet> instruments(views.size());
   std::vector<std::string> problems(views.size());
+  py::list dates;  // per instrument: None, or the (kind, row) of its dates' problem
   for (size_t i = 0; i < views.size(); ++i) {
-    PyBars taken = TakeBars(views[i].cast<py::tuple>());
-    problems[i] = taken.problem;
+    PyBars taken = Convert(views[i]);
+    dates.append(ProblemTuple(taken.problem));
+    problems[i] = taken.problem.kind != BarProblem::kNone ? "dates" : taken.error;
+    if (!problems[i].empty() && taken.problem.kind == BarProblem::kNone) problems[i] = names[i] + ": " + problems[i];
     std::string error;
-    if (!problems[i].empty()) problems[i] = names[i] + ": " + problems[i];
     if (problems[i].empty() && !instruments[i].Set(names[i], std::move(taken.bars), &error)) problems[i] = error;
   }
   SweepSpec spec;
@@ -199,7 +200,7 @@ py::tuple Screen(const std::string& text, const Params& params, const py::list& 
       data[i * kStatCount + k] = why.empty() ? cell->whole[static_cast<size_t>(k)] : std::nan("");
     errors.append(why.empty() ? py::object(py::none()) : py::object(py::str(why)));
   }
-  return py::make_tuple(table, errors);
+  return py::make_tuple(table, errors, dates);
 }
 
 // (key, label, kind) of every statistic, in the order of the arrays.
@@ -229,7 +230,7 @@ py::list OptionList() {
 
 }  // namespace
 
-void RegisterBacktest(py::module_& m) {
+void BindBacktest(py::module_& m) {
   m.def("backtest", &Backtest, py::arg("text"), py::arg("params"), py::arg("bars"), py::arg("options"));
   m.def("backtest_screen", &Screen, py::arg("text"), py::arg("params"), py::arg("instruments"), py::arg("names"),
         py::arg("options"), py::arg("workers"));

@@ -1,6 +1,7 @@
 #pragma once
-// One compiled formula and the runs made of it: over whole columns, over the
-// last bar of many instruments on a thread pool, and as a live stream.
+// One compiled formula and the runs made of it: over whole columns, over many
+// instruments on a thread pool (every bar, or the last bar of each), and as a
+// live stream.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,17 +16,24 @@ namespace abacor_py {
 
 using Params = std::vector<std::pair<std::string, float>>;
 
-// What is wrong with bars, found before calculating them.
+// What went wrong with one instrument's bars, found before or while
+// calculating them.
 struct BarProblem {
-  enum Kind { kNone, kNotANumber, kOutOfOrder, kTooOld, kCalculationFailed };
+  enum Kind : int32_t {
+    kNone,
+    kOutOfOrder,         // a date before the one above it
+    kRepeated,           // a date equal to the one above it
+    kTooOld,             // the first date is before 1900
+    kNeedsDates,         // the formula reads dates and the bars have none
+    kCalculationFailed,  // the engine refused the calculation
+  };
   int32_t kind = kNone;
-  int32_t column = -1;  // 0 open ... 5 amount, for kNotANumber
-  int64_t row = -1;     // the first bar that shows it
+  int64_t row = -1;  // the bar that shows it (dates), else -1
 };
 
-// The first problem of the bars: a value that is not finite, a date not after
-// the one before, a first date before 1900.
-BarProblem CheckBars(const BarColumns& bars);
+// The first problem of the dates: one not after the one before, or a first
+// date before 1900. Bars without dates have none.
+BarProblem CheckDates(const BarColumns& bars);
 
 class CompiledFormula {
  public:
@@ -38,13 +46,15 @@ class CompiledFormula {
   const std::vector<std::string>& OutputNames() const { return names_; }
   const std::string& Text() const { return text_; }
   const Params& Parameters() const { return params_; }
+  // The columns the formula names (a previous close names the close).
+  const std::vector<int32_t>& NamedColumns() const { return namedColumns_; }
 
-  // Every output over every bar into `out` (outputs x bars, row per output);
-  // no value is NaN. False when the calculation fails.
-  bool Run(const BarColumns& bars, double* out);
-  // Every output at the last bar of each instrument (instruments x outputs)
-  // on `workers` threads, each instrument checked first; `problems` holds
-  // kind kNone per success.
+  // Every output over every bar of each instrument, on `workers` threads:
+  // instrument i fills out[o * stride + offsets[i] + k] for output o and its
+  // bar k (NaN for no value), or gets its problem.
+  void RunMany(const std::vector<BarColumns>& instruments, const std::vector<size_t>& offsets, size_t stride,
+               int workers, double* out, std::vector<BarProblem>* problems);
+  // Every output at the last bar of each instrument (instruments x outputs).
   void ScreenLast(const std::vector<BarColumns>& instruments, int workers, double* out,
                   std::vector<BarProblem>* problems);
   // A runner of its own, compiled from the same text and parameters.
@@ -53,13 +63,20 @@ class CompiledFormula {
  private:
   std::unique_ptr<abacor_host::FormulaRunner> Acquire();
   void Give(std::unique_ptr<abacor_host::FormulaRunner> runner);
-  bool RunLast(abacor_host::FormulaRunner* runner, const BarColumns& bars, double* out);
+  // Checks and calculates one instrument; the outputs of bars [first, last]
+  // go to out[o * stride + k].
+  BarProblem RunOne(abacor_host::FormulaRunner* runner, const BarColumns& bars, int32_t first, double* out,
+                    size_t stride);
+  // Instrument i with the runner of its thread, on up to `workers` threads.
+  template <typename Work>
+  void OnPool(size_t instruments, int workers, Work work);
 
   std::string text_;
   Params params_;
   bool ok_ = false;
   abacor_host::CompileError error_;
   std::vector<std::string> names_;
+  std::vector<int32_t> namedColumns_;
   // Compiled runners not in use: a calculator serves one run at a time.
   std::mutex poolLock_;
   std::vector<std::unique_ptr<abacor_host::FormulaRunner>> pool_;
@@ -70,36 +87,43 @@ class CompiledFormula {
 void ReadOutput(abacor_host::FormulaRunner* runner, int32_t output, int32_t first, int32_t last, double* out,
                 bool* valid);
 
-// A formula kept live on a growing series of bars: the newest bar is replaced
-// or one is appended, and only what changed is calculated again.
+// A formula kept live on a growing series of bars: bars are appended, or the
+// newest one is replaced, and only what changed is calculated again. The
+// stream keeps its own copy of the columns the bars came with.
 class BarStream {
  public:
-  struct Bar {
-    double open, high, low, close, volume, amount;
-    int64_t stamp;
-  };
+  // The stream of the bars; Problem() says why there is none.
   BarStream(const CompiledFormula& formula, const BarColumns& bars);
-  int32_t Count() const { return static_cast<int32_t>(close_.size()); }
-  bool HasAmount() const { return hasAmount_; }
+  const BarProblem& Problem() const { return problem_; }
+  int32_t Count() const { return count_; }
+  bool Has(int32_t column) const { return !cells_[column].empty(); }
+  bool HasDates() const { return !stamps_.empty(); }
   bool Local() const { return local_; }
-  int64_t Stamp(int32_t bar) const { return stamps_[bar]; }
+  const int64_t* Stamps() const { return stamps_.data(); }
 
-  bool Update(const Bar& bar, std::vector<double>* newest);
-  bool Append(const Bar& bar, std::vector<double>* newest);
+  // Appends the bars (the stream's columns, each present) and calculates
+  // them; out receives their outputs (outputs x bars). Dates must follow on.
+  BarProblem Append(const BarColumns& bars, double* out);
+  // Replaces the newest bar with the one bar given; out receives its outputs.
+  BarProblem Update(const BarColumns& bar, double* out);
   // Every output over every bar (outputs x bars).
   void ReadAll(double* out);
 
  private:
   BarColumns Columns() const;
-  void Store(int32_t bar, const Bar& values);
-  bool Recalculate(int32_t bar, bool force);
-  void Newest(std::vector<double>* newest);
+  BarProblem CheckFollowing(const BarColumns& bars, int64_t newest) const;
+  void Store(int32_t at, const BarColumns& bars);
+  void Grow(int32_t capacity);
+  bool Recalculate(int32_t first, int32_t last, bool force);
+  void ReadRange(int32_t first, int32_t last, double* out);
 
   std::unique_ptr<abacor_host::FormulaRunner> runner_;
+  BarProblem problem_;
   int32_t outputs_ = 0;
-  bool hasAmount_ = false;
   bool local_ = true;
-  std::vector<double> open_, high_, low_, close_, volume_, amount_;
+  int32_t count_ = 0;
+  // Each present column holds `capacity` cells, NaN after the bars.
+  std::vector<double> cells_[kColumnCount];
   std::vector<int64_t> stamps_;
   ColumnProvider provider_;
 };

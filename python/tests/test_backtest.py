@@ -231,3 +231,14 @@ def test_results_are_shaped_for_pandas(sample):
     assert got.trades["entry_bar"].dtype == np.int64
     assert got.equity.index.equals(sample.index[:300]) and got.equity.index.name == "date"
     pd.testing.assert_frame_equal(got.equity, got.hindsight.equity)
+
+
+def test_bars_a_backtest_cannot_trade_are_named(sample):
+    bars = sample.iloc[:100].copy()
+    bars.iloc[40, bars.columns.get_loc("Close")] = np.nan
+    with pytest.raises(abacor.BarsError, match=r"column .close. has no number at row 40 \(1985-02-28"):
+        abacor.Formula(GOLDEN).backtest(bars)
+    with pytest.raises(abacor.BarsError, match="a backtest needs the bars' dates"):
+        abacor.Formula(GOLDEN).backtest(sample.iloc[:100].reset_index(drop=True))
+    table = abacor.backtest_screen(GOLDEN, {"ok": sample.iloc[:300], "gap": bars})
+    assert table.loc["ok", "error"] is None and "has no number at row 40" in table.loc["gap", "error"]

@@ -19,18 +19,6 @@ def text_close(f):
     return f.assign(Close=f["Close"].astype(str))
 
 
-def nan_close(f):
-    g = f.copy()
-    g.iloc[7, g.columns.get_loc("Close")] = np.nan
-    return g
-
-
-def inf_volume(f):
-    g = f.copy()
-    g.iloc[3, g.columns.get_loc("Volume")] = np.inf
-    return g
-
-
 def unsorted(f):
     return f.iloc[[0, 1, 3, 2, 4]]
 
@@ -39,30 +27,35 @@ def repeated_date(f):
     return f.iloc[[0, 1, 1, 2]]
 
 
-def no_dates(f):
-    return f.reset_index(drop=True)
-
-
 def bad_date_column(f):
     return f.reset_index(drop=True).assign(date=["not a date"] * len(f))
+
+
+def epoch_seconds(f):
+    return f.reset_index(drop=True).assign(date=(f.index.asi8 // 10**9))
 
 
 def too_old(f):
     return f.set_index(pd.date_range("1899-12-01", periods=len(f)))
 
 
+def nat_date(f):
+    index = f.index.to_series()
+    index.iloc[4] = pd.NaT
+    return f.set_index(pd.DatetimeIndex(index))
+
+
 BAD_FRAMES = [
     (without_close, "missing column 'close'"),
     (text_close, "column 'close' is not numeric"),
-    (nan_close, "column 'close' has no number at row 7"),
-    (inf_volume, "column 'volume' has no number at row 3"),
     (lambda f: f.iloc[:0], "no bars"),
     (unsorted, "dates are not in ascending order at row 3"),
-    (repeated_date, "dates are not in ascending order at row 2"),
-    (no_dates, "DatetimeIndex or a date column"),
+    (repeated_date, "repeated date at row 2"),
     (bad_date_column, "does not hold dates"),
+    (epoch_seconds, "unit='s'"),
     (too_old, "before 1900"),
-    (lambda f: f.to_numpy(), "bars are a pandas DataFrame"),
+    (nat_date, "no date at row 4"),
+    (lambda f: f.to_numpy(), "bars are a pandas DataFrame or Series"),
 ]
 
 
@@ -81,7 +74,7 @@ def test_bad_frames_raise_bars_error(sample, make, words):
 
 
 @pytest.mark.parametrize("text", ["ma5:ma(close,5", "a:=close; a:open;", "x:unknownfn(close);", ""])
-def test_formula_errors_carry_the_command_lines_words(text):
+def test_formula_errors_are_the_command_lines_report(text):
     with pytest.raises(abacor.FormulaError) as caught:
         abacor.Formula(text)
     e = caught.value
@@ -95,6 +88,13 @@ def test_formula_errors_carry_the_command_lines_words(text):
         assert f"line {e.line}, column {e.column}" in str(e)
     with pytest.raises(abacor.FormulaError):
         abacor.screen(text, {"x": pd.DataFrame()})
+
+
+def test_a_missing_parameter_is_asked_for_in_pythons_words():
+    with pytest.raises(abacor.FormulaError) as caught:
+        abacor.Formula("A:MA(CLOSE,N);")
+    assert "params={'N': value}" in str(caught.value) and "--param" not in str(caught.value)
+    assert "--param N=VALUE" in cli_run(SAMPLE, "A:MA(CLOSE,N);").stderr
 
 
 @pytest.mark.parametrize("params,words", [
@@ -120,6 +120,8 @@ def test_a_parameter_in_use_is_accepted(sample):
     ("date,open,high,low,close\n2020-01-02,1,2,0.5,1.5\n", ":1: missing column \"volume\""),
     ("date,open,high,low,close,volume\n2020-01-03,1,2,0.5,1.5,10\n2020-01-02,1,2,0.5,1.5,10\n",
      ":3: dates are not in ascending order"),
+    ("date,open,high,low,close,volume\n2020-01-02,1,2,0.5,1.5,10\n2020-01-02,1,2,0.5,1.5,10\n",
+     ':3: repeated date: "2020-01-02"'),
     ("", "no bars"),
 ])
 def test_csv_files_that_do_not_parse_name_file_and_line(tmp_path, content, words):
@@ -134,13 +136,14 @@ def test_csv_files_that_do_not_parse_name_file_and_line(tmp_path, content, words
 
 
 @pytest.mark.parametrize("bar,words", [
-    ({"open": 1, "high": 2, "low": 0.5, "close": 1.5}, "no 'volume'"),
+    ({"open": 1, "high": 2, "low": 0.5, "volume": 1.5, "date": "2030-01-01"}, "no 'close'"),
     ({"open": 1, "high": 2, "low": 0.5, "close": "x", "volume": 1}, "'close' is not a number"),
-    ({"open": 1, "high": 2, "low": 0.5, "close": float("nan"), "volume": 1}, "'close' is not a number"),
     ({"open": 1, "high": 2, "low": 0.5, "close": 1, "volume": 1, "date": "1985-01-01"}, "is not after"),
+    ({"open": 1, "high": 2, "low": 0.5, "close": 1, "volume": 1, "date": "1985-02-01"}, "is not after"),
     ({"open": 1, "high": 2, "low": 0.5, "close": 1, "volume": 1}, "has no date"),
-    ({"open": 1, "high": 2, "low": 0.5, "close": 1, "volume": 1, "amount": 3, "date": "2030-01-01"}, "no amount"),
+    ({"open": 1, "high": 2, "low": 0.5, "close": 1, "volume": 1, "date": "soon"}, "is not a date"),
     ([1, 2, 3], "a mapping or a Series"),
+    (np.ones(5), "a mapping or a Series"),
 ])
 def test_bad_stream_bars(sample, bar, words):
     live = abacor.Formula("a:ma(close,3);").stream(small(sample))
@@ -148,3 +151,4 @@ def test_bad_stream_bars(sample, bar, words):
     with pytest.raises(abacor.BarsError, match=words):
         live.append(bar)
     pd.testing.assert_frame_equal(live.frame(), before)
+    assert len(live) == len(before)

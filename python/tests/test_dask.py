@@ -81,3 +81,29 @@ def test_a_task_that_fails_names_its_symbol(client, files, monkeypatch):
     assert error.startswith("SYM3: the task failed on its worker") and "disk on fire" in error
     others = table.drop(index="SYM3")
     assert others["error"].isna().all() and len(others) == 6
+
+
+def test_frames_in_memory_and_dask_frames_by_symbol(client, sample):
+    dd = pytest.importorskip("dask.dataframe")
+    parts = {f"S{i}": sample.iloc[80 * i: 80 * i + 60 + 9 * i].astype(float) for i in range(6)}
+    want = abacor.screen(GOLDEN, parts, workers=2)
+    pd.testing.assert_frame_equal(abacor.dask.screen(GOLDEN, parts, client=client), want)
+    rows = pd.concat(parts, names=["symbol", "date"]).reset_index()
+    # indexed by symbol: whole symbols per partition, each in date order after set_index
+    indexed = dd.from_pandas(rows.sample(frac=1.0, random_state=3), npartitions=3).set_index("symbol")
+    pd.testing.assert_frame_equal(abacor.dask.screen(GOLDEN, indexed, client=client), want)
+    # a symbol column: shuffled by symbol first
+    column = dd.from_pandas(rows, npartitions=4)
+    pd.testing.assert_frame_equal(abacor.dask.screen(GOLDEN, column, client=client), want)
+
+
+def test_a_pickled_formula_on_a_worker_equals_the_local_run(client, sample):
+    import pickle
+
+    bars = sample.iloc[:500].astype(float)
+    for f in (abacor.Formula("M:MA(CLOSE,N); D:DATE;", {"N": 7}), abacor.indicator("KDJ", n=14)):
+        back = pickle.loads(pickle.dumps(f))
+        assert (back.text, back.params, back.outputs) == (f.text, f.params, f.outputs)
+        want = f.run(bars)
+        pd.testing.assert_frame_equal(client.submit(f.run, bars).result(), want)
+        pd.testing.assert_frame_equal(client.submit(back.run, bars).result(), want)

@@ -68,9 +68,9 @@ def test_amount_is_read_when_present(sample):
 
 def test_columns_are_read_in_place(sample):
     frame = sample.astype(float)
-    view, _ = abacor._bars(frame)
+    cells, _, _, _ = abacor._bars.read_one(frame, abacor._bars.Reads(abacor._bars.COLUMNS, "")).view
     for i, name in enumerate(["Open", "High", "Low", "Close", "Volume"]):
-        assert np.shares_memory(view[i], frame[name].to_numpy())
+        assert np.shares_memory(cells[i], frame[name].to_numpy())
 
 
 @pytest.mark.parametrize("tz", ["UTC", "Europe/Berlin"])

@@ -59,6 +59,63 @@ def test_a_bar_as_a_mapping(sample):
     assert newest["a"] == 3.5 and newest.name == pd.Timestamp("2030-01-31")
 
 
+def test_a_frame_of_bars_appends_at_once(sample):
+    f = abacor.Formula(FORMULAS[1])
+    bars = sample.iloc[:1200].astype(float)
+    live = f.stream(bars.iloc[:200])
+    got = live.append(bars.iloc[200:450])
+    pd.testing.assert_frame_equal(got, f.run(bars.iloc[:450]).iloc[200:])
+    for i in range(450, 455):
+        live.append(bars.iloc[i])
+    # past the stream's first store size: its columns grow
+    got = live.append(bars.iloc[455:1200])
+    pd.testing.assert_frame_equal(got, f.run(bars).iloc[455:])
+    pd.testing.assert_frame_equal(live.frame(), f.run(bars))
+    assert live.append(bars.iloc[:0]).empty and len(live) == 1200
+
+
+def test_appended_missing_values_are_no_value(sample):
+    f = abacor.Formula("M:MA(CLOSE,3); P:CLOSE*2;")
+    bars = sample.iloc[:40].astype(float)
+    live = f.stream(bars.iloc[:30])
+    tick = {"close": None, "date": bars.index[30]}
+    newest = live.append(tick)
+    holed = bars.iloc[:31].copy()
+    holed.iloc[30, holed.columns.get_loc("Close")] = np.nan
+    assert same(newest, f.run(holed).iloc[-1]) and np.isnan(newest["P"])
+    newest = live.update({"close": bars["Close"].iloc[30]})
+    assert same(newest, f.run(bars.iloc[:31]).iloc[-1])
+
+
+def test_the_frame_keeps_the_index_run_keeps(sample):
+    f = abacor.Formula("M:MA(CLOSE,3); D:DAY;")
+    bars = sample.iloc[:20].astype(float).reset_index()  # a RangeIndex and a Date column
+    live = f.stream(bars.iloc[:15])
+    live.append(bars.iloc[15])
+    live.append(bars.iloc[16:19])
+    newest = live.append(dict(bars.iloc[19]))
+    assert newest.name == 19
+    pd.testing.assert_frame_equal(live.frame(), f.run(bars))
+    assert isinstance(live.frame().index, pd.RangeIndex)
+    named = bars.set_index(pd.Index([f"r{i}" for i in range(20)], name="row"))
+    live = f.stream(named.iloc[:19])
+    assert live.append(named.iloc[19]).name == "r19"
+    pd.testing.assert_frame_equal(live.frame(), f.run(named))
+    with pytest.raises(abacor.BarsError, match="labelled by their index"):
+        live.append({"close": 1.0, "date": "2030-01-01"})
+
+
+def test_an_update_takes_one_bar_and_may_move_the_newest_date(sample):
+    f = abacor.Formula("C1:CLOSE; D:DATE;")
+    bars = sample.iloc[:10].astype(float)
+    live = f.stream(bars)
+    with pytest.raises(abacor.BarsError, match="update replaces the newest bar"):
+        live.update(bars.iloc[-2:])
+    newest = live.update({"close": 1.5, "date": "1985-01-16"})
+    assert newest.name == pd.Timestamp("1985-01-16") and newest["D"] == 850116
+    assert live.frame().index[-1] == pd.Timestamp("1985-01-16") and len(live.frame()) == 10
+
+
 def tiny_bars(closes, opens=None, start="2024-01-02"):
     """Daily bars with the given closes (opens default to the closes)."""
     opens = closes if opens is None else opens

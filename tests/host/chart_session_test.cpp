@@ -71,6 +71,19 @@ TEST_F(ChartSessionTest, TextsOutOfTheEngineArriveAsUtf8) {
   EXPECT_EQ(bad.body["compile"]["offset"], 5 + 14);  // the "+" after the two characters and 12 more
 }
 
+// The page's JSON follows the command line's rule: what is not finite is null.
+TEST_F(ChartSessionTest, ValuesThatAreNotFiniteAreNullInTheAnswer) {
+  ChartSession s(bars_, {});
+  ASSERT_EQ(s.SetPane(0, {{"formula", "B:LN(0); C1:-LN(0);"}}).status, 200);
+  auto r = s.Render(View(10, 11));
+  ASSERT_EQ(r.status, 200);
+  const std::string text = r.body.dump();
+  EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+  const json back = json::parse(text);
+  EXPECT_EQ(back["panes"][0]["outputs"][0]["values"], json::array({nullptr, nullptr}));
+  EXPECT_EQ(back["panes"][0]["outputs"][1]["values"], json::array({nullptr, nullptr}));
+}
+
 TEST_F(ChartSessionTest, ScrollingCalculatesOnlyTheNewBarsAndAgreesWithAPlainLoop) {
   ChartSession scrolled(bars_, {}), direct(bars_, {});
   for (ChartSession* s : {&scrolled, &direct}) ASSERT_EQ(s->SetPane(0, {{"formula", "M:MA(CLOSE,5);"}}).status, 200);

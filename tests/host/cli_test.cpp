@@ -59,6 +59,34 @@ TEST(CliTest, ParametersAndJson) {
   EXPECT_NE(r.out.find("\"values\":[3.0949999999999998]"), std::string::npos) << r.out;
 }
 
+// JSON has no infinities: they are null, as bars without a value are.
+TEST(CliTest, JsonWritesNullForEveryValueThatIsNotFinite) {
+  Result r = Cli("run --bars " + Sample() + " --formula 'B:LN(0); C1:-LN(0); D1:C;' --from 1 --to 2 --format json");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"values\":[null,null]}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"values\":[3.1099999999999999,3.0899999999999999]"), std::string::npos) << r.out;
+  const std::string table = Cli("run --bars " + Sample() + " --formula 'B:LN(0);' --from 1 --to 1 --format csv").out;
+  EXPECT_NE(table.find(",-inf"), std::string::npos) << "tables and csv show the infinity: " << table;
+}
+
+TEST(CliTest, StandardIndicatorsRunByName) {
+  const std::string range = " --from 5540 --to 5549 --format csv";
+  const Result byName = Cli("run --bars " + Sample() + " --indicator macd --param short=10" + range);
+  ASSERT_EQ(byName.code, 0) << byName.out;
+  const Result written = Cli("run --bars " + Sample() +
+                             " --formula 'DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);DEA:EMA(DIF,MID);"
+                             "MACD:(DIF-DEA)*2,COLORSTICK;' --param SHORT=10 --param LONG=26 --param MID=9" +
+                             range);
+  EXPECT_EQ(byName.out, written.out);
+  const Result list = Cli("indicators");
+  EXPECT_EQ(list.code, 0);
+  EXPECT_NE(list.out.find("KDJ    Stochastic oscillator KDJ"), std::string::npos) << list.out;
+  const Result one = Cli("indicators kdj");
+  EXPECT_NE(one.out.find("K:SMA(RSV,M1,1);"), std::string::npos) << one.out;
+}
+
 TEST(CliTest, FailuresGiveAMessageAndANonzeroExit) {
   const std::string unsorted = WriteTemp("unsorted.csv",
                                          "Date,Open,High,Low,Close,Volume\n"
@@ -76,7 +104,13 @@ TEST(CliTest, FailuresGiveAMessageAndANonzeroExit) {
       {"run --bars " + Sample() + " --formula 'A:CLOSE;' --from 9 --to 99999", 2, "is not within bars 0 to 5549"},
       {"run --bars " + Sample() + " --formula 'A:CLOSE;' --format xml", 2, "--format is table, csv or json"},
       {"run --bars " + Sample() + " --param n --formula 'A:CLOSE;'", 2, "--param takes name=number"},
-      {"run --bars " + Sample(), 2, "run needs --bars FILE and --formula"},
+      {"run --bars " + Sample(), 2, "run needs --bars FILE and either --formula TEXT|@FILE or --indicator NAME"},
+      {"run --bars " + Sample() + " --formula 'A:C;' --indicator MA", 2, "either --formula TEXT|@FILE or --indicator"},
+      {"run --bars " + Sample() + " --indicator MACDX", 2,
+       "unknown indicator \"MACDX\" (abacor indicators lists them)"},
+      {"run --bars " + Sample() + " --indicator MACD --param n=3", 2,
+       "MACD has no parameter \"n\" (it has SHORT, LONG, MID)"},
+      {"indicators NOPE", 2, "unknown indicator \"NOPE\""},
       {"frobnicate", 2, "unknown command \"frobnicate\""},
       {"chart --bars " + Sample() + " --pane 'A:C;' --tools /nonexistent.json --svg /tmp/x.svg", 2,
        "/nonexistent.json: cannot open the tools file"},

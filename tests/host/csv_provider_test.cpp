@@ -92,6 +92,10 @@ TEST_F(CsvProviderTest, BadFilesAreRefusedNamingTheLine) {
       {"Date,Open,High,Low,Close,Volume\n2000-01-03,1,2,nan,1,5\n", "t.csv:2: not a number in column \"low\": \"nan\""},
       {"Date,Open,High,Low,Close,Volume\n", "t.csv:1: no bars"},
       {"Date,Open,High,Low,Close,Volume\n2000-01-33,1,2,1,1,5\n", "t.csv:2: not a date: \"2000-01-33\""},
+      {"Date,Open,High,Low,Close,Volume\n2000-01-03,1,2,0.5,1,10\n2000-01-03,1,2,0.5,1,10\n",
+       "t.csv:3: repeated date: \"2000-01-03\""},
+      {"Date,Open,High,Low,Close,Volume\n2000-01-03 23:59:60,1,2,0.5,1,10\n",
+       "t.csv:2: not a date: \"2000-01-03 23:59:60\""},
   };
   for (const Case& c : cases) {
     CsvBarProvider p;
@@ -147,6 +151,46 @@ TEST_F(CsvProviderTest, VisibleCountLimitsEveryRead) {
   p.GetBarIndexByTime(t, &bar);
   EXPECT_EQ(bar, 1);
   EXPECT_FALSE(p.GetTimeOfDate(20001304, &t));
+}
+
+// Numbers are read as strtod reads a whole field: signs, exponents, hexadecimal
+// and blanks inside quotes; nothing infinite, out of range or subnormal.
+TEST_F(CsvProviderTest, NumbersAsStrtodReadsThem) {
+  struct Case {
+    const char* field;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"1.5", true, 1.5},
+      {"+1.5", true, 1.5},
+      {"-0.25", true, -0.25},
+      {"1e3", true, 1000},
+      {"\" 2.5\"", true, 2.5},
+      {"0x10", true, 16},
+      {".5", true, 0.5},
+      {"5.", true, 5},
+      {"0.1", true, 0.1},
+      {"1e-310", false, 0},
+      {"1e400", false, 0},
+      {"inf", false, 0},
+      {"1.5x", false, 0},
+      {"\"1,5\"", false, 0},
+      {"\" 1.5 \"", false, 0},
+      {"--1", false, 0},
+      {"123456789012345678901234567890", true, 123456789012345678901234567890.0},
+  };
+  for (const Case& c : cases) {
+    CsvBarProvider p;
+    std::string error;
+    const std::string text = std::string("Date,Open,High,Low,Close,Volume\n2000-01-03,1,2,0.5,") + c.field + ",10\n";
+    ASSERT_EQ(p.Parse(text, "n.csv", &error), c.ok) << c.field << " " << error;
+    if (c.ok) {
+      double v = 0;
+      ASSERT_TRUE(p.GetFieldValue(4, 0, &v));
+      EXPECT_EQ(v, c.value) << c.field;
+    }
+  }
 }
 
 // The columns hold what GetFieldValue answers for every bar (NaN where it

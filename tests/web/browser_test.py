@@ -354,6 +354,22 @@ class BrowserTest(unittest.TestCase):
         wait_for(ma20_is_ma10, "the average over the new parameter")
         self.assertEqual(self.api("GET", "")[1]["panes"][0]["params"], [{"name": "N", "value": 10.0}])
 
+    def test_08b_a_standard_indicator_is_picked_from_the_list(self):
+        panes = len(self.driver.find_elements(By.CSS_SELECTOR, ".pane-editor"))
+        options = self.js("return [...document.querySelectorAll('#add-indicator option')].map((o) => o.value)")
+        self.assertEqual(options[:4], ["", "MA", "EMA", "MACD"])
+        self.js("const s = document.getElementById('add-indicator'); s.value = 'KDJ';"
+                "s.dispatchEvent(new Event('change'));")
+        wait_for(lambda: self.js("const r = abacorTest.result(); return abacorTest.idle() && "
+                                 f"r.panes.length === {panes + 1} && r.panes[{panes}].outputs.map((o) => o.name)"
+                                 ".join() === 'K,D,J'"), "the KDJ pane")
+        self.assertEqual(self.js("return document.getElementById('add-indicator').value"), "")
+        params = self.driver.find_elements(By.CSS_SELECTOR, ".pane-editor .params")[panes].get_attribute("value")
+        self.assertEqual(params, "N=9, M1=3, M2=3")
+        self.driver.find_elements(By.CSS_SELECTOR, ".pane-editor .remove-pane")[panes].click()
+        wait_for(lambda: self.js(f"return abacorTest.idle() && abacorTest.result().panes.length === {panes}"),
+                 "the pane removed")
+
     def test_09_every_line_has_a_colour_of_its_own(self):
         self.set_formula(1, "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);\nDEA:EMA(DIF,9);")
         wait_for(lambda: self.js("const r = abacorTest.result(); return r.panes[1].outputs.length === 2 && "

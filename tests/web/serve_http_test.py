@@ -54,6 +54,16 @@ class ServeHttpTest(unittest.TestCase):
         self.assertEqual(bars["date"][0], "1985-01-02")
         self.assertEqual(bars["close"][0], 3.08)
 
+    def test_the_standard_indicators_are_listed(self):
+        status, reply = self.call("GET", "/api/indicators")
+        self.assertEqual(status, 200)
+        names = [i["name"] for i in reply["indicators"]]
+        self.assertEqual(names[:4], ["MA", "EMA", "MACD", "KDJ"])
+        macd = reply["indicators"][2]
+        self.assertEqual([(p["name"], p["value"]) for p in macd["params"]], [("SHORT", 12), ("LONG", 26), ("MID", 9)])
+        self.assertIn("DEA:EMA(DIF,MID);", macd["formula"])
+        self.assertTrue(all(i["title"] and i["description"] for i in reply["indicators"]))
+
     def test_no_request_reaches_the_file_system(self):
         for path in ("/../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/etc/passwd", "/CMakeLists.txt",
                      "/api/../../etc/passwd", "/index.html/../../../etc/passwd"):

@@ -10,6 +10,7 @@
 
 #include "formula/eval/function_table.h"
 #include "formula/frontend/keyword_tables.h"
+#include "indicators.h"
 
 namespace reference {
 namespace {
@@ -316,6 +317,28 @@ void RenderErrors(const Reference& ref, std::ostringstream& out) {
   out << "\n";
 }
 
+// The section that lists the host's standard indicators after its introduction.
+constexpr char kIndicatorSection[] = "Standard indicators";
+
+std::string IndicatorAnchor(const abacor_host::Indicator& indicator) { return "indicator-" + Lower(indicator.name); }
+
+// Each standard indicator: what it shows, its parameters and its formula.
+void RenderIndicators(std::ostringstream& out) {
+  for (const abacor_host::Indicator& indicator : abacor_host::kIndicators) {
+    out << "<a id=\"" << IndicatorAnchor(indicator) << "\"></a>\n\n### " << indicator.name << ": " << indicator.title
+        << "\n\n"
+        << indicator.description << "\n\n";
+    for (const abacor_host::IndicatorParam& p : indicator.params) {
+      if (!p.name) continue;
+      char line[160];
+      std::snprintf(line, sizeof line, "- `%s` = %g: %s (%g to %g)\n", p.name, static_cast<double>(p.value),
+                    p.description, static_cast<double>(p.min), static_cast<double>(p.max));
+      out << line;
+    }
+    out << "\n```\n" << indicator.formula << "\n```\n\n";
+  }
+}
+
 void RenderIndex(const Reference& ref, std::ostringstream& out) {
   out << "## Index\n\n";
   for (const Section& s : ref.sections) {
@@ -325,6 +348,11 @@ void RenderIndex(const Reference& ref, std::ostringstream& out) {
       KeywordFacts f;
       if (!FindKeyword(e.names[0], &f) || !IsFunctionKind(f.kind)) continue;
       names += (names.empty() ? "" : ", ") + std::string("[") + e.names[0] + "](#" + Anchor(e.names[0]) + ")";
+    }
+    if (s.title == kIndicatorSection) {
+      for (const abacor_host::Indicator& indicator : abacor_host::kIndicators)
+        names +=
+            (names.empty() ? "" : ", ") + std::string("[") + indicator.name + "](#" + IndicatorAnchor(indicator) + ")";
     }
     if (!names.empty()) out << "- " << s.title << ": " << names << "\n";
   }
@@ -435,6 +463,10 @@ bool CheckReference(const Reference& ref, std::vector<std::string>* problems) {
   }
   for (const KeywordFacts& f : LanguageKeywords())
     if (!seen.count(f.word)) problems->push_back(f.word + " has no entry");
+  const bool indicators = std::any_of(ref.sections.begin(), ref.sections.end(),
+                                      [](const Section& s) { return s.title == kIndicatorSection; });
+  if (!indicators)
+    problems->push_back(std::string("no section \"") + kIndicatorSection + "\" for the standard indicators");
   return problems->empty();
 }
 
@@ -450,6 +482,7 @@ std::string RenderMarkdown(const Reference& ref) {
       continue;
     }
     RenderSection(ref, ref.sections[i], out);
+    if (ref.sections[i].title == kIndicatorSection) RenderIndicators(out);
   }
   RenderErrors(ref, out);
   std::string text = out.str();
