@@ -2,40 +2,19 @@
 // the shape of what good ones print.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "cli_support.h"
+
 namespace {
 
-struct Result {
-  int code;
-  std::string out;  // standard output and standard error together
-};
+using cli_support::Result;
+using cli_support::Sample;
+using cli_support::WriteTemp;
 
-Result Cli(const std::string& args) {
-  std::string cmd = std::string(ABACOR_CLI) + " backtest " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, ""};
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
-std::string Sample() { return std::string(ABACOR_TEST_DATA) + "/daily-ohlcv.csv"; }
-
-std::string WriteTemp(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+Result Cli(const std::string& args) { return cli_support::Cli("backtest " + args); }
 
 const char kGolden[] = "'BUY:CROSS(MA(C,N),MA(C,20)); SELL:CROSS(MA(C,20),MA(C,N));'";
 
