@@ -27,7 +27,7 @@ FORMULA = "FAST:=MA(C,50); SLOW:=MA(C,200); BUY:CROSS(FAST,SLOW); SELL:CROSS(SLO
 
 
 def random_walk(n, seed=7):
-    """Minute bars of a random walk from 20 with gaps at the open; the returns trend a little."""
+    """Minute bars (local time) of a random walk from 20 with gaps at the open; the returns trend a little."""
     rng = np.random.default_rng(seed)
     steps = rng.normal(0, 0.0005, n)
     trend = np.empty(n)
@@ -42,7 +42,7 @@ def random_walk(n, seed=7):
     spread = rng.uniform(0, 0.0003, (2, n))
     high = np.maximum(open_, close) * (1 + spread[0])
     low = np.minimum(open_, close) * (1 - spread[1])
-    index = pd.date_range("2000-01-03", periods=n, freq="min", tz="UTC")
+    index = pd.date_range("2000-01-03", periods=n, freq="min")
     return pd.DataFrame({"open": open_, "high": high, "low": low, "close": close, "volume": 1e6}, index=index)
 
 
