@@ -13,22 +13,6 @@ namespace {
 
 constexpr double kLeft = 8, kRightAxis = 72, kTop = 8, kGap = 10, kBottomAxis = 26;
 
-// A step of 1, 2 or 5 times a power of ten that gives about `count` ticks over span.
-double NiceStep(double span, int count) {
-  double raw = span / count;
-  double p = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * p >= raw) return m * p;
-  return 10 * p;
-}
-
-std::string FormatTick(double v, double step) {
-  char buf[32];
-  int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
-  std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 6), v);
-  return buf;
-}
-
 // Colours for outputs the formula leaves uncoloured (0xAABBGGRR), told apart on the dark page:
 // white, yellow, magenta, green, sky blue, orange, violet, cyan.
 constexpr uint32_t kOutputColours[] = {0xFFE8E8E8, 0xFF3FD2FF, 0xFFD25FFF, 0xFF7FD23F,
@@ -127,7 +111,7 @@ bool ChartDocument::Render(CsvBarProvider& bars, int32_t first, int32_t last, st
     if (i == 0) firstPane_ = geo;
     const std::string clip = "pane" + std::to_string(i);
     svg.ClipRect(clip, plot.left, plot.top, plot.width, plot.height);
-    DrawAxes(svg, geo, i + 1 == panes_.size(), bars);
+    DrawPaneAxes(svg, geo, i + 1 == panes_.size() ? &bars : nullptr);
     svg.OpenGroup("clip-path=\"url(#" + clip + ")\"");
     DrawRenderer renderer(svg, geo, palette);
     if (pane.candles) DrawRecords(pane.candles->Calculator(), first, last, renderer);
@@ -159,7 +143,7 @@ void ChartDocument::DrawRecords(IIndexCalculator* calc, int32_t first, int32_t l
   calc->ReleaseDrawInfo(records);
 }
 
-void ChartDocument::DrawAxes(SvgWriter& svg, const PaneGeometry& geo, bool dates, const CsvBarProvider& bars) const {
+void DrawPaneAxes(SvgWriter& svg, const PaneGeometry& geo, const CsvBarProvider* dates) {
   const PlotRect& p = geo.Plot();
   svg.Rect(p.left, p.top, p.width, p.height, "fill=\"none\" stroke=\"#3a4048\" stroke-width=\"1\"");
   const double step = NiceStep(geo.MaxValue() - geo.MinValue(), 5);
@@ -170,6 +154,7 @@ void ChartDocument::DrawAxes(SvgWriter& svg, const PaneGeometry& geo, bool dates
              "fill=\"#8a939c\" font-size=\"10\" font-family=\"DejaVu Sans, sans-serif\"");
   }
   if (!dates) return;
+  const auto& bars = *dates;
   const int32_t span = geo.LastBar() - geo.FirstBar() + 1;
   const int32_t every = std::max<int32_t>(1, static_cast<int32_t>(NiceStep(span, 8)));
   for (int32_t b = geo.FirstBar(); b <= geo.LastBar(); ++b) {

@@ -41,6 +41,9 @@ bool DrawsCandles(IIndexParser* parser);
 // colour, then those drawn in rise and fall colours (whose colour shows in the legend only).
 void AssignOutputColours(IIndexParser* parser);
 
+// A pane's frame, its value axis with grid lines and, when `dates` is given, the dates below it.
+void DrawPaneAxes(SvgWriter& svg, const PaneGeometry& geo, const CsvBarProvider* dates);
+
 // Extra drawing on the first pane, given the pane's geometry (used for tools).
 using PaneOverlay = std::function<void(SvgWriter&, const PaneGeometry&, const Palette&)>;
 
@@ -67,7 +70,6 @@ class ChartDocument {
   // The pane's value range over [first, last], candles included; false when it has none.
   static bool ValueRange(const Pane& pane, int32_t first, int32_t last, double* lo, double* hi);
   static void DrawRecords(IIndexCalculator* calc, int32_t first, int32_t last, DrawRenderer& renderer);
-  void DrawAxes(SvgWriter& svg, const PaneGeometry& geo, bool dates, const CsvBarProvider& bars) const;
   void DrawLegend(SvgWriter& svg, const PaneGeometry& geo, Pane& pane, int32_t last, const Palette& palette) const;
 
   ChartOptions options_;

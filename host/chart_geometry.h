@@ -2,8 +2,14 @@
 // Where a pane sits on the page and how chart coordinates (bar, price) map to pixels.
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace abacor_host {
+
+// A step of 1, 2 or 5 times a power of ten that gives about `count` ticks over span.
+double NiceStep(double span, int count);
+// An axis label of v with as many decimals as the step needs.
+std::string FormatTick(double v, double step);
 
 struct PlotRect {
   double left = 0, top = 0, width = 0, height = 0;

@@ -212,6 +212,14 @@ ApiResult ChartSession::Describe() const {
                       {"marginBars", limits_.marginBars}}}}};
 }
 
+bool ChartSession::PaneFormula(size_t index, std::string* formula,
+                               std::vector<std::pair<std::string, float>>* params) const {
+  if (index >= panes_.size()) return false;
+  *formula = panes_[index]->formula;
+  *params = panes_[index]->params;
+  return true;
+}
+
 ApiResult ChartSession::SetPane(size_t index, const json& request) {
   if (index > panes_.size()) return ApiError(404, "no pane " + std::to_string(index));
   if (index == panes_.size() && panes_.size() >= limits_.panes)

@@ -70,6 +70,8 @@ class ChartSession {
   ApiResult Pick(const nlohmann::json& request);
   ApiResult SaveTools() const;
   ApiResult LoadTools(const nlohmann::json& request);
+  // Pane `index`'s formula and parameters as compiled; false when there is no such pane.
+  bool PaneFormula(size_t index, std::string* formula, std::vector<std::pair<std::string, float>>* params) const;
 
  private:
   struct Pane;

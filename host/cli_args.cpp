@@ -7,11 +7,20 @@
 namespace abacor_host {
 
 bool CliArgs::Parse(int argc, char** argv, int first, const std::vector<std::string>& valued,
-                    const std::vector<std::string>& flags, std::string* error) {
+                    const std::vector<std::string>& flags, std::string* error, const std::vector<std::string>& multi) {
   for (int i = first; i < argc; ++i) {
     std::string arg = argv[i];
     if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
       values_[arg].push_back("1");
+      continue;
+    }
+    if (std::find(multi.begin(), multi.end(), arg) != multi.end()) {
+      const size_t before = values_[arg].size();
+      while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) values_[arg].push_back(argv[++i]);
+      if (values_[arg].size() == before) {
+        *error = "option " + arg + " needs a value";
+        return false;
+      }
       continue;
     }
     if (std::find(valued.begin(), valued.end(), arg) == valued.end()) {

@@ -23,5 +23,6 @@ int ToolsCommand(int argc, char** argv);
 int ServeCommand(int argc, char** argv);
 int FunctionsCommand(int argc, char** argv);
 int IndicatorsCommand(int argc, char** argv);
+int BacktestCommand(int argc, char** argv);
 
 }  // namespace abacor_host

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "backtest_api.h"
 #include "chart_session.h"
 #include "cli_args.h"
 #include "cli_commands.h"
@@ -132,6 +133,20 @@ json BarsJson(const CsvBarProvider& provider) {
   }
   return {{"count", bars.size()}, {"date", dates},  {"open", open},    {"high", high},
           {"low", low},           {"close", close}, {"volume", volume}};
+}
+
+// A pane's formula tested on the page's bars (see backtest_api.h). The bars are shared by every
+// session and only read.
+void BacktestRoute(httplib::Server& svr, SessionRegistry& registry, abacor_backtest::BarSet& tradable) {
+  const std::string path = "/api/sessions/([0-9a-f]{1,64})/panes/([0-9]+)/backtest";
+  svr.Post(path, WithSession(registry, [&tradable](ChartSession& s, const httplib::Request& req, const json& body) {
+             int64_t index = 0;
+             std::string formula;
+             std::vector<std::pair<std::string, float>> params;
+             if (!PathNumber(req, 2, 1000, &index) || !s.PaneFormula(static_cast<size_t>(index), &formula, &params))
+               return ApiError(404, "no pane " + req.matches[2].str());
+             return abacor_backtest::BacktestAnswer(tradable, formula, params, body);
+           }));
 }
 
 // "workspace": what the page keeps; the server stores it when started with --workspace.
@@ -320,6 +335,11 @@ int ServeCommand(int argc, char** argv) {
   svr.set_default_headers(kDefaultHeaders);
   Routes(svr, registry, barsJson);
   WorkspaceRoutes(svr, workspace.get());
+  // The backtest trades the same bars; prices it cannot trade at are reported when one is asked for.
+  abacor_backtest::BarSet tradable;
+  std::string untradable;
+  tradable.Load(path, &untradable);
+  BacktestRoute(svr, registry, tradable);
   const std::string host = args.Get("--host", "127.0.0.1");
   const int bound = svr.Listen(host, static_cast<int>(port));
   if (bound < 0) return Fail("cannot listen on " + host + ":" + std::to_string(port));

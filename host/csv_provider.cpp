@@ -248,13 +248,23 @@ void CsvBarProvider::SetBars(std::vector<Bar> bars) {
 // Each column holds what GetFieldValue answers for every bar, NaN where it fails.
 void CsvBarProvider::BuildColumns() {
   static constexpr int32_t kFieldIds[] = {1, 2, 3, 4, 5, 6, 15};
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  const size_t n = bars_.size();
   columns_.clear();
   for (const int32_t id : kFieldIds) {
-    Column column{id, std::vector<double>(bars_.size())};
-    for (size_t i = 0; i < bars_.size(); ++i) {
-      double v = 0.0;
-      const bool ok = GetFieldValue(id, static_cast<int32_t>(i), &v);
-      column.cells[i] = ok ? v : std::numeric_limits<double>::quiet_NaN();
+    Column column{id, std::vector<double>(n)};
+    double* cells = column.cells.data();
+    for (size_t i = 0; i < n; ++i) {
+      const Bar& b = bars_[i];
+      switch (id) {
+        case 1: cells[i] = b.high; break;
+        case 2: cells[i] = b.open; break;
+        case 3: cells[i] = b.low; break;
+        case 4: cells[i] = b.close; break;
+        case 5: cells[i] = b.hasAmount ? b.amount : kNone; break;
+        case 6: cells[i] = b.volume; break;
+        default: cells[i] = i > 0 ? bars_[i - 1].close : kNone; break;  // 15: the close before
+      }
     }
     columns_.push_back(std::move(column));
   }
@@ -309,7 +319,11 @@ bool CsvBarProvider::GetFieldValue(int32_t fieldId, int32_t bar, double* value) 
 
 const double* CsvBarProvider::GetFieldColumn(int32_t fieldId, int32_t count) {
   if (count < 0 || count > Count()) return nullptr;
-  for (const Column& column : columns_) {
+  return FieldColumn(fieldId);
+}
+
+const double* CsvBarProvider::FieldColumn(int32_t fieldId) const {
+  for (const auto& column : columns_) {
     if (column.fieldId == fieldId) return column.cells.data();
   }
   return nullptr;

@@ -42,6 +42,8 @@ class CsvBarProvider : public IIndexDataProvider, public IIndexBulkDataProvider 
   bool GetTimeOfDate(int64_t date, int64_t* time) override;
 
   const double* GetFieldColumn(int32_t fieldId, int32_t count) override;
+  // Field fieldId of every bar loaded, as GetFieldColumn hands it out; null for a field without a column.
+  const double* FieldColumn(int32_t fieldId) const;
 
  private:
   // One column per field GetFieldValue answers, built with the bars.

@@ -31,6 +31,15 @@ constexpr Command kCommands[] = {
      "      draw candles, formula panes and drawing tools as SVG; the first pane is the price pane,\n"
      "      drawn over candles unless its formula draws them (DRAWKLINE) or --no-candles is given;\n"
      "      every output without a colour keyword gets a palette colour of its own (SetOutputColor)"},
+    {"backtest", BacktestCommand,
+     "backtest --bars FILE|GLOB... --formula TEXT|@FILE [--param name=value|name=start:stop:step]...\n"
+     "      [--buy NAME --sell NAME] [--buy-price NAME] [--sell-price NAME] [--fill next-open|close]\n"
+     "      [--fee-bps X] [--min-fee X] [--slippage-bps X] [--lot N] [--min-hold N] [--size F]\n"
+     "      [--capital X] [--stop-loss P] [--take-profit P] [--trailing P] [--walk-forward]\n"
+     "      [--from N --to N] [--split F] [--sort STAT] [--threads N] [--format table|csv|json]\n"
+     "      [--trades FILE] [--equity FILE] [--svg FILE]\n"
+     "      test a formula's BUY and SELL outputs on history (long only): statistics, trades, equity;\n"
+     "      parameter ranges and several files run on a thread pool, one row per grid point or file"},
     {"tools", ToolsCommand, "tools   list the drawing-tool catalogue (value, enumerator, points)"},
     {"functions", FunctionsCommand,
      "functions [NAME]   the formula language's functions by family, or the reference of one keyword"},
@@ -44,7 +53,7 @@ constexpr Command kCommands[] = {
      "      --workspace keeps the page's panes, tools and view in FILE across restarts;\n"
      "      sessions unused for S seconds (default 900) expire"},
 };
-static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == 6, "command table");
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == 7, "command table");
 
 int Usage(std::ostream& out, int code) {
   out << "usage: abacor COMMAND [options]\n";

@@ -27,6 +27,15 @@ const DEFAULT_PANES = [
 const NEW_PANE = { formula: "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);\nDEA:EMA(DIF,9);\nMACD:2*(DIF-DEA),COLORSTICK;",
                    paramsText: "", title: "MACD" };
 const TEXT_MARKER = 1000;
+// A backtest shows an equity pane of this share of the chart's height below the panes.
+const EQUITY_SHARE = 0.24, EQUITY_MIN = 80;
+const ENTRY_COLOUR = "#ffb43f", EXIT_COLOUR = "#5fb4ff", HINDSIGHT_COLOUR = "#d25fff", HOLD_COLOUR = "#8a939c";
+// Outputs that name a pane's signals, any case: the backtester finds them by these names.
+const SIGNAL_PAIRS = [["BUY", "SELL"], ["ENTERLONG", "EXITLONG"]];
+// The statistics the backtest panel lists, in order.
+const BACKTEST_STATS = ["final_equity", "total_return", "annual_return", "buy_hold_return", "max_drawdown",
+  "max_drawdown_peak", "max_drawdown_trough", "max_drawdown_recovery", "longest_drawdown_days", "sharpe", "sortino",
+  "trades", "win_rate", "avg_win", "avg_loss", "profit_factor", "exposure", "costs"];
 
 const state = {
   session: null, bars: null, catalogue: [], groups: [], indicators: [],
@@ -46,6 +55,9 @@ const state = {
   serverWorkspace: false,
   lastSaved: null,
   drawn: [],          // what the last paint drew, per pane (for tests)
+  backtest: null,     // the backtest shown: {pane, options, data (the server's answer), peak (running peak)}
+  equityPlot: null,   // where its equity pane lies
+  drawnBacktest: null, // what the last paint drew of it (for tests)
 };
 
 const canvas = document.getElementById("chart");
@@ -140,7 +152,8 @@ function layoutPanes() {
   canvas.width = Math.max(200, area.clientWidth);
   canvas.height = Math.max(150, area.clientHeight);
   const n = state.panes.length;
-  const usable = canvas.height - TOP - AXIS_BOTTOM - GAP * Math.max(0, n - 1);
+  const equity = state.backtest ? Math.max(EQUITY_MIN, Math.floor((canvas.height - TOP - AXIS_BOTTOM) * EQUITY_SHARE)) : 0;
+  const usable = canvas.height - TOP - AXIS_BOTTOM - GAP * Math.max(0, n - 1) - (equity ? equity + GAP : 0);
   const other = n > 1 ? Math.max(60, Math.floor(usable * 0.42 / (n - 1))) : 0;
   const price = n > 1 ? usable - other * (n - 1) : usable;
   let top = TOP;
@@ -150,6 +163,7 @@ function layoutPanes() {
     top += h + GAP;
     return r;
   });
+  state.equityPlot = equity ? { left: LEFT, top, width: canvas.width - LEFT - AXIS_RIGHT, height: equity } : null;
 }
 
 function scaleOf(i) {
@@ -536,9 +550,9 @@ function paneTitle(i) {
 
 // Title and outputs with their values at the bar under the mouse (or the last bar shown), on a
 // background of its own so that nothing drawn beneath runs through it.
-function drawLegend(plot, pane, i, bar) {
+function drawLegend(plot, pane, i, bar, title) {
   const r = state.result;
-  const items = [{ text: paneTitle(i), colour: THEME.text, bold: true }];
+  const items = [{ text: title || paneTitle(i), colour: THEME.text, bold: true }];
   if (i === 0 && bar !== null) {
     const d = state.bars;
     items.push({ text: `${d.date[bar]}  O ${d.open[bar].toFixed(2)}  H ${d.high[bar].toFixed(2)}  ` +
@@ -608,7 +622,7 @@ function drawCrosshair(maps) {
   if (i < 0 || b === null || !maps[i]) return;
   const m = maps[i];
   const x = m.x(b);
-  const first = state.layout[0], last = state.layout[state.layout.length - 1];
+  const first = state.layout[0], last = state.equityPlot || state.layout[state.layout.length - 1];
   ctx.setLineDash([3, 3]); ctx.strokeStyle = THEME.muted; ctx.lineWidth = 0.8;
   ctx.beginPath();
   ctx.moveTo(x, first.top); ctx.lineTo(x, last.top + last.height);
@@ -659,13 +673,201 @@ function paint() {
       if (tool.id === state.selected || (state.placing && tool.id === state.placing.id)) drawHotPoints(m, tool);
       log.tools.push({ id: tool.id, items: tlog.items, kinds: tlog.kinds });
     }
+    if (i === 0 && state.backtest) log.tradeMarks = drawTradeMarks(m);
     ctx.restore();
     if (i === 0) log.lastPriceY = drawLastPrice(m);
     log.legend = drawLegend(plot, pane, i, bar);
     state.drawn.push(log);
   });
-  drawDateAxis(state.layout[state.layout.length - 1]);
+  state.drawnBacktest = state.backtest && state.equityPlot ? drawEquityPane(state.equityPlot, bar) : null;
+  drawDateAxis(state.equityPlot || state.layout[state.layout.length - 1]);
   drawCrosshair(maps);
+}
+
+// ---- The backtest: trades on the price pane, the equity pane, the statistics -------------------
+
+function hasSignals(outputs) {
+  const names = new Set((outputs || []).map((o) => String(o.name).toUpperCase()));
+  return SIGNAL_PAIRS.some(([buy, sell]) => names.has(buy) && names.has(sell));
+}
+
+// An entry mark under each entry, an exit mark over each exit, joined by a line in the rise
+// colour for a profit and the fall colour for a loss (dashed while the position is open).
+function drawTradeMarks(m) {
+  let marks = 0;
+  const triangle = (x, y, dir, colour) => {
+    ctx.fillStyle = colour;
+    ctx.beginPath();
+    ctx.moveTo(x, y + 3 * dir); ctx.lineTo(x - 5, y + 12 * dir); ctx.lineTo(x + 5, y + 12 * dir);
+    ctx.closePath(); ctx.fill();
+  };
+  for (const t of state.backtest.data.trades) {
+    if (t.exitBar < state.view.first || t.entryBar > state.view.last) continue;
+    const x0 = m.x(t.entryBar), y0 = m.y(t.entryPrice), x1 = m.x(t.exitBar), y1 = m.y(t.exitPrice);
+    const profit = t.profit !== null && t.profit >= 0;
+    ctx.strokeStyle = profit !== state.riseGreen ? RISE_RED : FALL_GREEN;
+    ctx.lineWidth = 1.5;
+    ctx.setLineDash(t.open ? [4, 3] : []);
+    ctx.beginPath(); ctx.moveTo(x0, y0); ctx.lineTo(x1, y1); ctx.stroke();
+    ctx.setLineDash([]);
+    triangle(x0, y0, 1, ENTRY_COLOUR);
+    if (!t.open) triangle(x1, y1, -1, EXIT_COLOUR);
+    marks++;
+  }
+  return marks;
+}
+
+function runningPeak(equity) {
+  const peak = new Array(equity.length);
+  let top = -Infinity;
+  equity.forEach((e, k) => { top = Math.max(top, e); peak[k] = top; });
+  return peak;
+}
+
+// The equity over the bars in view, buy-and-hold from the same capital and, when walked forward,
+// the equity in hindsight, on a log scale; the stretches below the running peak shaded.
+function drawEquityPane(plot, bar) {
+  const bt = state.backtest, d = bt.data, r = state.result;
+  const capital = d.stats.find((s) => s.key === "initial_capital").value;
+  const close = state.bars.close;
+  const at = (series, b) => (b >= d.first && b <= d.last ? series[b - d.first] : null);
+  const hold = (b) => (b >= d.first && b <= d.last ? capital * (close[b] / close[d.first]) : null);
+  const lines = [
+    { name: "buy and hold", value: hold, colour: HOLD_COLOUR, dash: [5, 3], width: 1 },
+  ];
+  if (d.hindsightEquity) lines.push({ name: "hindsight", value: (b) => at(d.hindsightEquity, b), colour: HINDSIGHT_COLOUR, dash: [], width: 1.2 });
+  lines.push({ name: d.walkForward ? "walk-forward" : "strategy", value: (b) => at(d.equity, b), colour: THEME.text, dash: [], width: 1.6 });
+  const first = Math.max(state.view.first, d.first), last = Math.min(state.view.last, d.last, barCount() - 1);
+  let lo = Infinity, hi = -Infinity;
+  for (let b = first; b <= last; b++)
+    for (const l of lines) { const v = l.value(b); if (v !== null) { lo = Math.min(lo, v); hi = Math.max(hi, v); } }
+  // A log scale: the strategy and buy-and-hold may grow by very different factors.
+  const log = lo > 0;
+  const m = mapper(plot, Object.assign(padRange(lo, hi, log), { log }));
+  drawValueAxis(m, -1);
+  ctx.save();
+  ctx.beginPath(); ctx.rect(plot.left, plot.top, plot.width, plot.height); ctx.clip();
+  // Drawdowns: from the peak down to the equity, for each stretch below it.
+  let shaded = 0, run = [];
+  const flush = () => {
+    if (run.length > 1) {
+      ctx.fillStyle = "rgba(255,59,59,0.22)";
+      ctx.beginPath();
+      run.forEach((b, k) => (k ? ctx.lineTo(m.x(b), m.y(at(bt.peak, b))) : ctx.moveTo(m.x(b), m.y(at(bt.peak, b)))));
+      for (let k = run.length - 1; k >= 0; k--) ctx.lineTo(m.x(run[k]), m.y(at(d.equity, run[k])));
+      ctx.closePath(); ctx.fill();
+      shaded++;
+    }
+    run = [];
+  };
+  for (let b = first; b <= last; b++) {
+    const below = at(d.equity, b) < at(bt.peak, b);
+    if (below && !run.length && b > first) run.push(b - 1);
+    if (below) run.push(b); else if (run.length) { run.push(b); flush(); }
+  }
+  flush();
+  let points = 0;
+  for (const l of lines) {
+    ctx.strokeStyle = l.colour; ctx.lineWidth = l.width; ctx.setLineDash(l.dash);
+    ctx.beginPath();
+    let started = false;
+    for (let b = first; b <= last; b++) {
+      const v = l.value(b);
+      if (v === null) { started = false; continue; }
+      if (started) ctx.lineTo(m.x(b), m.y(v)); else ctx.moveTo(m.x(b), m.y(v));
+      started = true;
+      points++;
+    }
+    ctx.stroke();
+  }
+  ctx.setLineDash([]);
+  ctx.restore();
+  // The legend reads the values at the bar under the mouse, as the panes' legends do.
+  const outputs = lines.slice().reverse().map((l) => ({
+    name: l.name, named: true, color: { css: l.colour, alpha: 1 },
+    values: Array.from({ length: r.to - r.from + 1 }, (_, k) => l.value(r.from + k)),
+  }));
+  drawLegend(plot, { outputs }, -1, bar, "Equity");
+  return { plot, shaded, points, range: { min: m.min, max: m.max } };
+}
+
+function renderBacktest() {
+  const box = $("backtest");
+  const bt = state.backtest;
+  box.hidden = !bt;
+  if (!bt) return;
+  const d = bt.data;
+  box.querySelector(".bt-title").textContent = `Backtest of ${paneTitle(bt.pane)}: ${d.trades.length} trades, long only`;
+  const note = box.querySelector(".bt-note");
+  note.hidden = !d.walkForward;
+  note.textContent = d.lookAhead.length
+    ? `The formula looks at later bars (${d.lookAhead.join(", ")}): its signals were taken bar by bar as each bar ` +
+      "stood when it was the newest (walk-forward). The hindsight result is beside, in purple."
+    : "Walked forward bar by bar; the result of the whole history at once is beside.";
+  const table = box.querySelector(".bt-stats");
+  table.textContent = "";
+  const head = table.insertRow();
+  for (const [text, cls] of [["statistic", ""], [d.walkForward ? "walk-forward" : "value", ""],
+                             ...(d.hindsightEquity ? [["hindsight", "hindsight"]] : [])]) {
+    const th = document.createElement("th");
+    th.textContent = text; th.className = cls;
+    head.append(th);
+  }
+  for (const key of BACKTEST_STATS) {
+    const s = d.stats.find((x) => x.key === key);
+    if (!s) continue;
+    const row = table.insertRow();
+    row.dataset.key = key;
+    row.insertCell().textContent = s.label;
+    row.insertCell().textContent = s.text;
+    if (d.hindsightEquity) {
+      const c = row.insertCell();
+      c.textContent = s.hindsightText; c.className = "hindsight";
+    }
+  }
+}
+
+function backtestOptions(pane) {
+  const num = (sel, fallback) => {
+    const v = Number(pane.editor.querySelector(sel).value);
+    return Number.isFinite(v) && v >= 0 ? v : fallback;
+  };
+  return { lot: Math.max(1, num(".bt-lot", 1)), fee_bps: num(".bt-fee", 0), stop_loss: Math.min(99, num(".bt-stop", 0)) };
+}
+
+async function runBacktest(pane) {
+  const index = state.panes.indexOf(pane);
+  if (index < 0) return false;
+  const options = backtestOptions(pane);
+  setStatus("backtesting " + paneTitle(index) + "...");
+  const { status, data } = await api("POST", sessionPath(`/panes/${index}/backtest`), { options });
+  if (status !== 200) { setStatus("backtest: " + data.error); return false; }
+  const shown = state.backtest !== null;
+  state.backtest = { pane: index, options, data, peak: runningPeak(data.equity) };
+  renderBacktest();
+  if (!shown) layoutPanes();
+  viewChanged();
+  showStatus();
+  return true;
+}
+
+function closeBacktest() {
+  if (!state.backtest) return;
+  state.backtest = null;
+  renderBacktest();
+  layoutPanes();
+  viewChanged();
+}
+
+// A pane's Backtest button shows while its formula names BUY and SELL (or ENTERLONG and EXITLONG).
+function updateBacktestButtons() {
+  const r = state.result;
+  state.panes.forEach((pane, i) => {
+    const row = pane.editor.querySelector(".backtest-row");
+    row.hidden = !(r && r.panes[i] && hasSignals(r.panes[i].outputs));
+  });
+  if (state.backtest && !(r && r.panes[state.backtest.pane] && hasSignals(r.panes[state.backtest.pane].outputs)))
+    closeBacktest();
 }
 
 // ---- Rendering from the server ---------------------------------------------------------
@@ -689,6 +891,7 @@ async function runRenders() {
       showStatus();
       paint();
       renderObjects();
+      updateBacktestButtons();
     }
   } finally {
     state.rendering = false;
@@ -791,6 +994,8 @@ async function compilePane(pane, rebuildControls) {
   if (rebuildControls) buildParamControls(pane);
   if (!state.restoring) { record(); scheduleSave(); }
   requestRender();
+  // A backtest shown for this pane follows its formula and parameters.
+  if (state.backtest && state.backtest.pane === index) runBacktest(pane);
   return true;
 }
 
@@ -814,6 +1019,11 @@ function addPaneEditor(spec) {
   title.addEventListener("input", () => { pane.title = title.value; paint(); scheduleSave(); });
   title.addEventListener("change", () => record());
   editor.querySelector(".remove-pane").addEventListener("click", () => removePane(state.panes.indexOf(pane)));
+  editor.querySelector(".run-backtest").addEventListener("click", () => runBacktest(pane));
+  for (const input of editor.querySelectorAll(".backtest-row input"))
+    input.addEventListener("change", () => {
+      if (state.backtest && state.backtest.pane === state.panes.indexOf(pane)) runBacktest(pane);
+    });
   $("panes").append(editor);
   state.panes.push(pane);
   renamePanes();
@@ -842,6 +1052,8 @@ async function addPane(spec) {
 function dropPaneEditor(index) {
   const pane = state.panes[index];
   if (!pane) return;
+  if (state.backtest && state.backtest.pane === index) { state.backtest = null; renderBacktest(); }
+  else if (state.backtest && state.backtest.pane > index) state.backtest.pane--;
   state.panes.splice(index, 1);
   state.scales.splice(index, 1);
   pane.editor.remove();
@@ -1503,6 +1715,7 @@ function wireButtons() {
   $("rise-green").addEventListener("click", () => toggle(() => { state.riseGreen = !state.riseGreen; }));
   $("theme").addEventListener("click", () => toggle(() => { state.theme = state.theme === "dark" ? "light" : "dark"; }));
   $("save-tools").addEventListener("click", saveTools);
+  document.querySelector("#backtest .close-backtest").addEventListener("click", closeBacktest);
   $("toggle-side").addEventListener("click", () => {
     const side = $("side");
     side.classList.toggle("open");
@@ -1586,6 +1799,11 @@ window.abacorTest = {
   workspace: () => workspace(),
   saveNow: () => saveWorkspace(),
   scales: () => state.layout.map((_, i) => paneRange(i)),
+  backtest: () => (state.backtest ? {
+    pane: state.backtest.pane, trades: state.backtest.data.trades.length, walkForward: state.backtest.data.walkForward,
+    lookAhead: state.backtest.data.lookAhead,
+    stats: Object.fromEntries(state.backtest.data.stats.map((x) => [x.key, x.value])) } : null),
+  drawnBacktest: () => state.drawnBacktest,
 };
 
 start().catch((e) => setStatus("failed to start: " + e.message));

@@ -25,6 +25,7 @@ from ._screen import ERROR_COLUMN, screen
 from .indicators import Indicator, indicator, indicators
 
 __all__ = ["Formula", "FormulaError", "BarsError", "Stream", "screen", "read_csv", "ERROR_COLUMN",
-           "indicator", "indicators", "Indicator", "__version__"]
+           "indicator", "indicators", "Indicator", "__version__", "BacktestResult", "backtest_screen"]
 
 from . import dask  # noqa: E402,F401  (abacor.dask.screen; imports Dask only when called)
+from .backtest import BacktestResult, backtest_screen  # noqa: E402,F401

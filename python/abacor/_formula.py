@@ -161,6 +161,15 @@ class Formula:
         """A live Stream over a copy of `bars`, calculated once."""
         return Stream(self, bars)
 
+    def backtest(self, bars, **options):
+        """Tests the formula's BUY and SELL outputs on `bars` (long only) as
+        `abacor backtest` does; returns a BacktestResult (`stats`, `trades`,
+        `equity`). Options: abacor.backtest.OPTIONS, e.g. lot=100, fee_bps=3,
+        min_fee=5, min_hold=1, stop_loss=8, fill="close"."""
+        from .backtest import backtest
+
+        return backtest(self, bars, **options)
+
     def __repr__(self):
         params = f", params={dict(self._params)!r}" if self._params else ""
         return f"Formula({self._text!r}{params})"

@@ -18,7 +18,7 @@ import os
 import numpy as np
 import pandas as pd
 
-__all__ = ["screen"]
+__all__ = ["screen", "backtest"]
 
 
 def _files(paths):
@@ -201,3 +201,6 @@ def screen(formula, data, client=None, params=None):
     chunks = _chunks(files, client)
     futures = client.map(_screen_files, chunks, formula=formula, pure=False)
     return _gather(futures, chunks, lambda chunk: [_symbol(p) for p in chunk], formula)
+
+
+from .dask_backtest import backtest  # noqa: E402,F401  (abacor.dask.backtest)

@@ -9,5 +9,7 @@ namespace abacor_py {
 void BindFormula(pybind11::module_& m);
 // read_csv, the standard indicators, the version and the column names.
 void BindLibrary(pybind11::module_& m);
+// backtest and backtest_screen (backtest_binding.cpp).
+void BindBacktest(pybind11::module_& m);
 
 }  // namespace abacor_py

@@ -6,4 +6,5 @@ PYBIND11_MODULE(_abacor, m) {
   m.doc() = "Bindings of the Abacor formula engine (use the abacor package).";
   abacor_py::BindFormula(m);
   abacor_py::BindLibrary(m);
+  abacor_py::BindBacktest(m);
 }

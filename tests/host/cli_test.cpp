@@ -9,33 +9,14 @@
 #include <iterator>
 #include <string>
 
+#include "cli_support.h"
+
 namespace {
 
-struct Result {
-  int code;
-  std::string out;  // standard output and standard error together
-};
-
-Result Cli(const std::string& args) {
-  std::string cmd = std::string(ABACOR_CLI) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, ""};
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
-std::string Sample() { return std::string(ABACOR_TEST_DATA) + "/daily-ohlcv.csv"; }
-
-std::string WriteTemp(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+using cli_support::Cli;
+using cli_support::Result;
+using cli_support::Sample;
+using cli_support::WriteTemp;
 
 TEST(CliTest, RunPrintsEveryOutputPerBar) {
   Result r = Cli("run --bars " + Sample() + " --formula 'A:CLOSE; B:HIGH-LOW;' --from 0 --to 1 --format csv");

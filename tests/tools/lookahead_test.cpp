@@ -54,12 +54,12 @@ class DailyBars : public IIndexDataProvider {
     // A walk that turns often, so that zigzags and peaks have turning points.
     const double close = 20.0 + 3.0 * ((bar * 7) % 11) - 0.5 * ((bar * 5) % 7) + 0.25 * bar;
     switch (field) {
-      case 1: *v = close + 1.0; break;            // HIGH
+      case 1: *v = close + 1.0; break;                    // HIGH
       case 2: *v = close - 0.5 + 0.1 * (bar % 3); break;  // OPEN
-      case 3: *v = close - 1.5; break;            // LOW
-      case 4: *v = close; break;                  // CLOSE
-      case 5: *v = close * 1000.0; break;         // AMOUNT
-      default: *v = 100.0 + 10.0 * (bar % 5); break;  // VOL
+      case 3: *v = close - 1.5; break;                    // LOW
+      case 4: *v = close; break;                          // CLOSE
+      case 5: *v = close * 1000.0; break;                 // AMOUNT
+      default: *v = 100.0 + 10.0 * (bar % 5); break;      // VOL
     }
     return true;
   }

@@ -1,7 +1,7 @@
 """The chart page in headless Chromium: formulas drawn in colours of their own, compile errors
 shown, a segment placed with two clicks and dragged, Esc, drag and wheel bursts at mouse speed,
 tools saved and loaded back, a tool on a lower pane, undo and redo, the keys, the workspace
-restored after a reload, and the layout of a 1000-pixel window.
+restored after a reload, a backtest of a pane's signals, and the layout of a 1000-pixel window.
 
 usage: browser_test.py ABACOR_CLI   (exit 77 when no browser is installed)
 """
@@ -9,6 +9,7 @@ import json
 import math
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -473,6 +474,59 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.js("return document.documentElement.dataset.theme"), "light")
         # The old page's session was given up when it went away.
         wait_for(lambda: self.server.request("GET", f"/api/sessions/{old_session}")[0] == 404, "the old session to go")
+
+    def test_14_a_backtest_draws_its_trades_equity_and_statistics(self):
+        formula = "BUY:CROSS(MA(C,5),MA(C,20)); SELL:CROSS(MA(C,20),MA(C,5));"
+        self.set_formula(1, formula)
+        rows = self.driver.find_elements(By.CSS_SELECTOR, ".backtest-row")
+        wait_for(lambda: rows[1].is_displayed() and self.js("return abacorTest.idle()"), "the Backtest button")
+        self.assertFalse(rows[0].is_displayed())  # the price pane names no signals
+        self.js("abacorTest.setView(5300, 5549)")
+        self.settle()
+        panes_before = self.js("return abacorTest.layout()")
+        rows[1].find_element(By.CSS_SELECTOR, ".run-backtest").click()
+        wait_for(lambda: self.js("return abacorTest.idle() && abacorTest.drawnBacktest() !== null"), "the backtest")
+        got = self.js("return abacorTest.backtest()")
+        # The page shows what the command line computes with the row's options (lot 100, 3 bps).
+        sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "daily-ohlcv.csv")
+        done = subprocess.run([CLI, "backtest", "--bars", sample, "--formula", formula, "--lot", "100", "--fee-bps", "3",
+                               "--format", "json"], capture_output=True, text=True, check=True)
+        cli = json.loads(done.stdout)
+        for key in ("total_return", "sharpe", "max_drawdown", "trades", "win_rate", "final_equity"):
+            self.assertEqual(got["stats"][key], cli["stats"][key], key)
+        self.assertEqual(got["trades"], len(cli["trades"]))
+        # An entry and an exit mark for every trade that shows in the view.
+        shown = [t for t in cli["trades"] if t["exit_bar"] >= 5300 and t["entry_bar"] <= 5549]
+        self.assertEqual(self.js("return abacorTest.drawn()[0].tradeMarks"), len(shown))
+        # The equity pane below the panes, which made room for it, with its drawdowns shaded.
+        equity = self.js("return abacorTest.drawnBacktest()")
+        panes = self.js("return abacorTest.layout()")
+        self.assertLess(panes[1]["height"], panes_before[1]["height"])
+        self.assertGreater(equity["plot"]["top"], panes[1]["top"] + panes[1]["height"])
+        self.assertEqual(equity["points"], 2 * 250)  # the strategy and buy-and-hold at every bar in view
+        self.assertGreater(equity["shaded"], 0)
+        x = int(equity["plot"]["left"] + equity["plot"]["width"] / 2)
+        column = self.js("return Array.from(document.getElementById('chart').getContext('2d')"
+                         ".getImageData(arguments[0], arguments[1], 1, arguments[2]).data)", x,
+                         int(equity["plot"]["top"]), int(equity["plot"]["height"]))
+        lit = sum(1 for i in range(0, len(column), 4) if max(column[i:i + 3]) > 120)
+        self.assertGreater(lit, 0)  # the lines are on the canvas
+        # The statistics beside, as the command line's table prints them.
+        table = {r.get_attribute("data-key"): r.find_elements(By.TAG_NAME, "td")[1].text
+                 for r in self.driver.find_elements(By.CSS_SELECTOR, "#backtest tr[data-key]")}
+        self.assertEqual(table["total_return"], f"{cli['stats']['total_return'] * 100:.2f}%")
+        self.assertEqual(table["max_drawdown_peak"], cli["stats"]["max_drawdown_peak"])
+        # A changed option runs it again; closing it gives the panes their room back.
+        lot = rows[1].find_element(By.CSS_SELECTOR, ".bt-lot")
+        lot.send_keys(Keys.CONTROL, "a")
+        lot.send_keys("100000", Keys.TAB)
+        wait_for(lambda: self.js("const b = abacorTest.backtest(); return abacorTest.idle() && b && "
+                                 "b.stats.total_return !== arguments[0]", got["stats"]["total_return"]), "a new run")
+        self.driver.find_element(By.CSS_SELECTOR, "#backtest .close-backtest").click()
+        self.settle()
+        self.assertIsNone(self.js("return abacorTest.backtest()"))
+        self.assertEqual(self.js("return abacorTest.layout()"), panes_before)
+        self.assertFalse(self.driver.find_element(By.ID, "backtest").is_displayed())
 
 
 class NarrowWindowTest(unittest.TestCase):

@@ -101,6 +101,36 @@ class ServeHttpTest(unittest.TestCase):
         self.assertEqual(reply["compile"]["line"], 1)
         self.assertEqual(reply["compile"]["offset"], reply["compile"]["column"] - 1)
 
+    def test_backtest_of_a_pane(self):
+        sid = self.server.session()
+        golden = "BUY:CROSS(MA(C,5),MA(C,20)); SELL:CROSS(MA(C,20),MA(C,5));"
+        self.assertEqual(self.call("PUT", f"/api/sessions/{sid}/panes/0", {"formula": "M:MA(C,5);"})[0], 200)
+        self.assertEqual(self.call("PUT", f"/api/sessions/{sid}/panes/1", {"formula": golden})[0], 200)
+        path = f"/api/sessions/{sid}/panes/1/backtest"
+        status, reply = self.call("POST", path, {"options": {"lot": 100, "fee-bps": 3, "walk_forward": True}})
+        self.assertEqual(status, 200, reply)
+        self.assertEqual((reply["first"], reply["last"], len(reply["equity"])), (0, 5549, 5550))
+        self.assertTrue(reply["walkForward"])
+        self.assertEqual(reply["equity"], reply["hindsightEquity"])  # no look-ahead: both ways agree
+        stats = {row["key"]: row for row in reply["stats"]}
+        self.assertEqual(stats["trades"]["value"], sum(1 for t in reply["trades"] if not t["open"]))
+        self.assertEqual(stats["initial_capital"]["text"], "1000000.00")
+        cases = [
+            (path, {"options": {"lot": -1}}, 400, "lot takes a number above 0"),
+            (path, {"options": {"lot": {"a": 1}}}, 400, "lot takes a number, a text or true/false"),
+            (path, {"options": {"no_such": 1}}, 400, "no backtest option"),
+            (path, {"options": {"fill": "x" * 100}}, 400, "fill takes"),
+            (path, {"options": [1]}, 400, "options"),
+            (path, [1], 400, "expected"),
+            (f"/api/sessions/{sid}/panes/0/backtest", {}, 422, "no output named BUY or ENTERLONG"),
+            (f"/api/sessions/{sid}/panes/5/backtest", {}, 404, "no pane 5"),
+            ("/api/sessions/0123abcd/panes/1/backtest", {}, 404, "no session"),
+        ]
+        for where, body, code, text in cases:
+            status, reply = self.call("POST", where, body)
+            self.assertEqual(status, code, (body, reply))
+            self.assertIn(text, reply["error"], body)
+
     def test_tool_count_limit(self):
         sid = self.server.session()
         limit = self.call("GET", f"/api/sessions/{sid}")[1]["limits"]["tools"]

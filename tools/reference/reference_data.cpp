@@ -519,7 +519,8 @@ std::string RenderCppTable(const Reference& ref) {
     KeywordFacts f;
     FindKeyword(e.names[0], &f);
     out << "    {" << CppString(names) << ", " << CppString(e.section) << ", "
-        << (IsFunctionKind(f.kind) ? "true" : "false") << ",\n     " << CppString(RenderPlainEntry(ref, e)) << "},\n";
+        << (IsFunctionKind(f.kind) ? "true" : "false") << ",\n     " << CppString(RenderPlainEntry(ref, e)) << ", "
+        << (f.looksAhead ? "true" : "false") << ", " << (f.wholeRange ? "true" : "false") << "},\n";
   }
   out << "};\nstatic_assert(sizeof(kEntries) / sizeof(kEntries[0]) == " << ref.entries.size()
       << ", \"one row per entry of the reference\");\n\n}  // namespace\n\n"
